@@ -1,0 +1,20 @@
+// GoogleTest entry point with a Qt application object, so tests can run event
+// loops, timers and serial ports. Built twice: with QCoreApplication, and with
+// QApplication (VX_TEST_GUI) for tests that create widgets.
+
+#include <gtest/gtest.h>
+
+#ifdef VX_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
