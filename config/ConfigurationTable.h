@@ -112,9 +112,12 @@ void ApplyFactoryDefaults(ConfigurationTable& table, int configuration);  // con
 void ResetAllConfigurations(Model& model);                               // New
 void CopyStage(ConfigurationTable& table, int configuration, int sourceStage, int targetStage);
 
-// Tap budget and normalisation (16-bit signed semantics throughout).
-void RoundUpToEven(int16_t& value);  // 32767 saturates instead of wrapping
-void ClampToRange(int16_t& value, int16_t minimum, int16_t maximum);
+// Tap budget and normalisation (16-bit signed semantics throughout). RoundUpToEven
+// works on a wider integer so that 32767 becomes 32768 without wrapping; the clamp
+// that always follows it brings the value back into 16 bits.
+void RoundUpToEven(int& value);  // adds 1 to an odd value (-3 becomes -2)
+void ClampToRange(int16_t& value, int minimum, int maximum);
+void ClampToRange(int& value, int minimum, int maximum);
 void ResetTapSplit(ConfigurationTable& table, int configuration);
 bool ApplyConfigurationRules(ConfigurationTable& table, int configuration);  // true: stage 2 mirrors stage 1
 void NormaliseStage(ConfigurationTable& table, int configuration, int stage);
