@@ -1,1 +1,360 @@
 #include "SettingsFile.h"
+
+#include "SettingsItems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace vx {
+
+namespace {
+
+// Message texts, titles and the question, exactly as the operator sees them.
+const QString kErrorReadingPrefix = QStringLiteral("Error reading file ");
+const QString kErrorReadingSuffix = QStringLiteral("\r.  File may be corrupted.");
+const QString kErrorReadingTitle = QStringLiteral("Unable to read file");
+const QString kErrorWritingPrefix = QStringLiteral("Error writing file ");
+const QString kErrorWritingSuffix = QStringLiteral("\r.  Disk may be full or write protected");
+const QString kErrorWritingTitle = QStringLiteral("Unable to Store File.");
+const QString kNotValidSuffix = QStringLiteral(" is not valid file.");
+const QString kNotValidTitle = QStringLiteral("File Open Error");
+const QString kOverwriteSuffix = QStringLiteral(" already exists. Do you wish to overwrite?");
+const QString kOverwriteTitle = QStringLiteral("File Exists.");
+const QString kCannotOpenPrefix = QStringLiteral("Cannot open file ");
+const QString kCannotOpenSuffix = QStringLiteral(" for output.");
+const QString kCannotOpenTitle = QStringLiteral("File Error");
+
+// Level code the reader substitutes for one it does not accept: 191 is 0 dB.
+constexpr int16_t kDefaultInputLevel = 191;
+// Codes the panel-lock dialog produces (-31.5 dB to +32 dB); anything else in a file
+// is damage, not a setting, and falls back to 0 dB.
+constexpr int kMinInputLevel = 128;
+constexpr int kMaxInputLevel = 255;
+
+// The signature is looked for in the first bytes only: a foreign file of any size is
+// rejected without reading it all.
+constexpr qint64 kSignatureProbeBytes = 4096;
+
+// Every field of a record in its declared order: the one place that fixes the order of
+// the items in the file, for the reader and the writer alike.
+template <typename Record, typename Visitor>
+void visitRecord(Record& r, Visitor& v)
+{
+    v.integer(r.FilterType);
+    v.integer(r.AdaptAlgorithm);
+    v.integer(r.CrashDetect);
+    v.text(r.ImportFileName);
+    for (auto& c : r.ImportCoefficients)
+        v.real(c);
+    v.integer(r.StageMode);
+    v.integer(r.AgcSetting);
+    v.integer(r.LimiterSetting);
+    v.integer(r.HpfSetting);
+    v.integer(r.HissFilterSetting);
+    v.integer(r.AdaptiveTaps);
+    v.integer(r.StageTaps);
+    v.integer(r.AdaptRate);
+    v.integer(r.PredictionSpan);
+    v.integer(r.ModeCode);
+    v.integer(r.ProcessorOutput);
+    v.integer(r.DelayChannel);
+    v.integer(r.ReferenceCompensation);
+    v.integer(r.Frequency1);
+    v.integer(r.Frequency2);
+    v.real(r.CombFundamental);
+    v.integer(r.WindowHalfLength);
+    v.integer(r.Attenuation);
+    for (auto& band : r.EqBandAttenuation)
+        v.integer(band);
+    for (auto& point : r.SpectralEqCurve)
+        v.real(point);
+}
+
+struct RecordReader {
+    SettingsItemReader& in;
+    void integer(int16_t& value) { in.readInt16(value); }
+    void text(QString& value) { in.readText(value); }
+    void real(float& value) { in.readFloat(value); }
+};
+
+struct RecordWriter {
+    SettingsItemWriter& out;
+    void integer(int16_t value) { out.writeInt16(value); }
+    void text(const QString& value) { out.writeText(value); }
+    void real(float value) { out.writeFloat(value); }
+};
+
+// What a file holds, before anything of it is taken.
+struct FileContent {
+    int16_t port = 1;
+    std::array<int16_t, 2> inputLevel{kDefaultInputLevel, kDefaultInputLevel};
+    int16_t panelLock = 0;
+    int16_t modeSwitch = 0;
+    ConfigurationTable table;
+};
+
+void replaceOutside(int16_t& value, int minimum, int maximum, int16_t substitute)
+{
+    if (value < minimum || value > maximum)
+        value = substitute;
+}
+
+bool parseContent(std::string_view bytes, FileContent& content)
+{
+    SettingsItemReader in(bytes);
+    QString signature;  // read, not compared: the caller checked it
+    in.readText(signature);
+    in.readInt16(content.port);
+    in.readInt16(content.inputLevel[0]);
+    in.readInt16(content.inputLevel[1]);
+    in.readInt16(content.panelLock);
+    in.readInt16(content.modeSwitch);
+    if (in.failed())
+        return false;
+    replaceOutside(content.port, 1, 9, 1);
+    replaceOutside(content.inputLevel[0], kMinInputLevel, kMaxInputLevel, kDefaultInputLevel);
+    replaceOutside(content.inputLevel[1], kMinInputLevel, kMaxInputLevel, kDefaultInputLevel);
+    replaceOutside(content.panelLock, 0, 2, 0);
+    replaceOutside(content.modeSwitch, 0, 7, 0);
+
+    RecordReader reader{in};
+    for (int configuration = 0; configuration < kConfigurationCount; ++configuration)
+        for (int stage = 1; stage <= kStagesPerConfiguration; ++stage)
+            visitRecord(content.table.at(configuration, stage), reader);
+    return !in.failed();
+}
+
+// Reads a whole regular file. Devices and pipes are refused: they may never end.
+bool readWholeFile(const QString& path, QByteArray& bytes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// The first item of the file as text; nullopt when the file cannot be opened or holds
+// no item at all.
+std::optional<QString> readFirstItem(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(kSignatureProbeBytes);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    SettingsItemReader in(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+    QString item;
+    if (!in.readText(item))
+        return std::nullopt;
+    return item;
+}
+
+void fallBackToNew(Model& model)
+{
+    ResetAllConfigurations(model);
+    model.settings.iCommPort = 1;
+}
+
+QString displayPath(const QString& path)
+{
+    // Messages name the file by its full path.
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Whether the target can be replaced, found without touching it: the earlier file must
+// stay exactly as it was if the save does not happen.
+bool canWriteTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    if (info.exists() && !info.isWritable())
+        return false;  // a write-protected file stays protected
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;  // the folder is missing or cannot take a new file
+    probe.cancelWriting();
+    return true;
+}
+
+}  // namespace
+
+QByteArray SettingsFileBytes(const Model& model)
+{
+    QByteArray bytes;
+    bytes.reserve(1 << 20);  // a typical file is well under 1 MiB
+    SettingsItemWriter out(bytes);
+    out.writeText(QString::fromLatin1(kSettingsSignature));
+    out.writeInt16(model.settings.iCommPort);
+    out.writeInt16(model.settings.InputLevel[0]);
+    out.writeInt16(model.settings.InputLevel[1]);
+    out.writeInt16(model.settings.PanelLock);
+    out.writeInt16(model.settings.ModeSwitch);
+    RecordWriter writer{out};
+    for (int configuration = 0; configuration < kConfigurationCount; ++configuration)
+        for (int stage = 1; stage <= kStagesPerConfiguration; ++stage)
+            visitRecord(model.table.at(configuration, stage), writer);
+    return bytes;
+}
+
+bool WriteSettingsFile(const Model& model, const QString& path, Operator& op)
+{
+    const QByteArray bytes = SettingsFileBytes(model);
+    // The new content goes to a temporary file beside the target and replaces the
+    // target only once all of it is on disk, so a failure never leaves a torn file.
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written)
+        written = file.write(bytes) == bytes.size();
+    if (written)
+        written = file.commit();
+    else
+        file.cancelWriting();
+    if (!written && !model.SilentSave) {
+        op.beep();
+        op.message(kErrorWritingPrefix + displayPath(path) + kErrorWritingSuffix, kErrorWritingTitle, Icon::Critical);
+    }
+    return written;
+}
+
+namespace {
+
+// How a read treats the port item and its failures. The file commands derive this from
+// the model's flags; the command-line tool takes the port without being at start-up.
+struct ReadMode {
+    bool takePort = false;
+    bool startup = false;  // failures fall back to the New settings and port 1, silently
+};
+
+bool readSettings(Model& model, const QString& path, Operator& op, ReadMode mode)
+{
+    QByteArray bytes;
+    auto content = std::make_unique<FileContent>();  // the table is large: keep it off the stack
+    const bool read = readWholeFile(path, bytes)
+        && parseContent(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), *content);
+    if (!read) {
+        if (mode.startup) {
+            fallBackToNew(model);
+        } else {
+            op.beep();
+            op.message(kErrorReadingPrefix + displayPath(path) + kErrorReadingSuffix, kErrorReadingTitle,
+                       Icon::Critical);
+        }
+        return false;
+    }
+
+    // From here on nothing can fail.
+    if (mode.takePort)
+        model.settings.iCommPort = content->port;
+    model.settings.InputLevel = content->inputLevel;
+    model.settings.PanelLock = content->panelLock;
+    model.settings.ModeSwitch = content->modeSwitch;
+    model.table = content->table;
+    NormaliseAll(model.table);
+    return true;
+}
+
+bool openSettings(Model& model, const QString& path, Operator& op, ReadMode mode)
+{
+    const std::optional<QString> first = readFirstItem(path);
+    if (!first) {
+        if (mode.startup)
+            fallBackToNew(model);
+        else
+            op.message(displayPath(path) + kNotValidSuffix, kNotValidTitle, Icon::Critical);
+        return false;
+    }
+    if (*first != QLatin1String(kSettingsSignature)) {
+        op.beep();
+        op.message(displayPath(path) + kNotValidSuffix, kNotValidTitle, Icon::Critical);
+        if (mode.startup)
+            fallBackToNew(model);
+        return false;
+    }
+    return readSettings(model, path, op, mode);
+}
+
+ReadMode modeOf(const Model& model)
+{
+    return {model.StartupLoad, model.StartupLoad};
+}
+
+}  // namespace
+
+bool ReadSettingsFile(Model& model, const QString& path, Operator& op)
+{
+    return readSettings(model, path, op, modeOf(model));
+}
+
+bool OpenSettingsFile(Model& model, const QString& path, Operator& op)
+{
+    return openSettings(model, path, op, modeOf(model));
+}
+
+bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op)
+{
+    return openSettings(model, path, op, {true, false});
+}
+
+bool SaveSettingsFile(const Model& model, const QString& path, Operator& op)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir() && !model.SilentSave) {
+        op.beep();
+        if (op.message(displayPath(path) + kOverwriteSuffix, kOverwriteTitle, Icon::Exclamation, Buttons::YesNo)
+            != Answer::Yes)
+            return false;
+    }
+    return SaveSettingsFileWithoutAsking(model, path, op);
+}
+
+bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op)
+{
+    if (!canWriteTarget(path)) {
+        if (!model.SilentSave) {
+            op.beep();
+            op.message(kCannotOpenPrefix + displayPath(path) + kCannotOpenSuffix, kCannotOpenTitle, Icon::Critical);
+        }
+        return false;
+    }
+    return WriteSettingsFile(model, path, op);
+}
+
+void NewSettings(Model& model)
+{
+    ResetAllConfigurations(model);
+    model.settings.CurrentConfiguration = 0;
+}
+
+QString LastSessionPath(const Model& model)
+{
+    QString directory = model.StartupDirectory.isEmpty() ? QDir::currentPath() : model.StartupDirectory;
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    return directory + QLatin1String(kLastSessionFileName);
+}
+
+void StartupLoadSession(Model& model, Operator& op)
+{
+    model.StartupLoad = true;
+    model.StartupDirectory = QDir::currentPath();
+    OpenSettingsFile(model, LastSessionPath(model), op);
+}
+
+void ExitSaveSession(Model& model, Operator& op)
+{
+    model.SilentSave = true;
+    SaveSettingsFile(model, LastSessionPath(model), op);
+}
+
+}  // namespace vx

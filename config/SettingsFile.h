@@ -6,6 +6,7 @@
 #include "ConfigurationTable.h"
 #include "Operator.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vx {
@@ -15,16 +16,33 @@ constexpr int kSettingsRecordLineCount = 3757;
 inline constexpr char kSettingsSignature[] = "Vorantix IV";
 inline constexpr char kLastSessionFileName[] = "Last Session.vrx";
 
-// Writes all items from the model. Reports failure through `op` unless SilentSave.
+// Filter of the Open and Save As dialogs.
+inline constexpr char kSettingsFileFilter[] = "Vorantix IV Files (*.vrx);;All Files (*)";
+
+// The whole file as written: 52604 items, each followed by CR LF.
+QByteArray SettingsFileBytes(const Model& model);
+
+// Writes all items from the model (the port as model.settings.iCommPort holds it).
+// The earlier file is replaced only once the new one is complete; on failure it stays
+// as it was, and the failure is reported through `op` unless SilentSave is set.
 bool WriteSettingsFile(const Model& model, const QString& path, Operator& op);
 // Reads a whole file; only when all of it was read does it replace the model's table
 // and panel settings (and, during the start-up load, the port), then normalises every
 // record. Failures are reported through `op` (silently reset during start-up).
 bool ReadSettingsFile(Model& model, const QString& path, Operator& op);
 
-// File commands.
+// File commands. Each returns true when the file was read or written.
+// Open: checks the signature, then ReadSettingsFile. A file that cannot be opened or
+// is not a settings file is reported (during the start-up load: New settings, port 1).
 bool OpenSettingsFile(Model& model, const QString& path, Operator& op);
+// Save: asks before overwriting (not when SilentSave), checks that the target can be
+// written without touching it, then WriteSettingsFile. The model never changes.
 bool SaveSettingsFile(const Model& model, const QString& path, Operator& op);
+// Open that also takes the port from the file, with every failure reported: how the
+// command-line tool reads a file outside the program's start-up.
+bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op);
+// Save without the overwrite question: the writability check, then WriteSettingsFile.
+bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op);
 void NewSettings(Model& model);  // ResetAllConfigurations, first tab selected
 // Start-up load: sets StartupLoad and StartupDirectory (the current directory), then
 // opens "Last Session.vrx" there. The caller clears StartupLoad after filling its view.
