@@ -1,0 +1,192 @@
+#include "CoefGen.h"
+
+#include "FirFilters.h"
+#include "FrequencyResponseDesigns.h"
+#include "Rounding.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace vx {
+
+bool GenerateStageCoefficients(const ConfigurationTable& table, int configuration, int stage,
+                               std::span<float, kCoefficientArrayLength> coefs)
+{
+    std::fill(coefs.begin(), coefs.end(), 0.0f);
+    const StageRecord& r = table.at(configuration, stage);
+    const int N = r.StageTaps;
+    if (N < 0 || N > kCoefficientArrayLength)
+        return false;
+    const float fs = static_cast<float>(SampleRate(configuration));
+    const auto f = [](int16_t v) { return static_cast<float>(v); };
+
+    switch (r.FilterType) {
+    case kLowpass:
+        return LowpassCoefs(f(r.Frequency1), f(r.Attenuation), f(r.WindowHalfLength), fs, N, coefs);
+    case kHighpass:
+        return HighpassCoefs(f(r.Frequency1), f(r.Attenuation), f(r.WindowHalfLength), fs, N, coefs);
+    case kBandpass:
+        return BandpassCoefs(f(r.Frequency1), f(r.Frequency2), f(r.Attenuation), f(r.WindowHalfLength), fs, N,
+                             coefs);
+    case kBandstop:
+        return BandstopCoefs(f(r.Frequency1), f(r.Frequency2), f(r.Attenuation), f(r.WindowHalfLength), fs, N,
+                             coefs);
+    case kComb:
+        return CombCoefs(r.CombFundamental, f(r.Frequency2), f(r.Attenuation), r.ModeCode, fs, N, coefs);
+    case kNotch:
+        return NotchCoefs(f(r.Frequency1), f(r.Attenuation), f(r.WindowHalfLength), fs, N, coefs);
+    case kSlot:
+        return SlotCoefs(f(r.Frequency1), f(r.Attenuation), f(r.WindowHalfLength), fs, N, coefs);
+    case kGraphicEq:
+        return GraphicEqCoefs(r.EqBandAttenuation, N, coefs);
+    case kSpectralEq:
+        return SpectralEqCoefs(kSpectralPointCount, r.SpectralEqCurve, N, coefs);
+    case kImportedFile:
+        std::copy(r.ImportCoefficients.begin(), r.ImportCoefficients.end(), coefs.begin());
+        return true;
+    case kPassThru:
+        return PassThruCoefs(N, coefs);
+    default:  // adaptive stages and unused stages have no coefficients to design
+        return false;
+    }
+}
+
+QString importInvalidFileText(const QString& path)
+{
+    return path + QStringLiteral(" is not valid coefficient file or is not in the correct format.")
+           + QChar(u'\r')
+           + QStringLiteral("See the help file for more information on the correct coefficient file format.");
+}
+
+QString importClippedText()
+{
+    return QStringLiteral("One or more coefficients exceeded -1.0 or +1.0") + QChar(u'\r')
+           + QStringLiteral("and were clipped to keep within the valid range.");
+}
+
+namespace {
+
+// Lines end with a carriage return, a line feed, or both; a last line without an
+// end counts. Reads in chunks so a huge file costs only the lines it needs.
+class LineReader {
+public:
+    explicit LineReader(QFile& file) : m_file(file) {}
+
+    // False at the end of the file (or on a read error, see failed()).
+    bool next(QByteArray& line)
+    {
+        for (;;) {
+            const qsizetype end = findLineEnd();
+            if (end >= 0) {
+                line = m_buffer.left(end);
+                qsizetype skip = end + 1;
+                if (m_buffer[end] == '\r') {
+                    if (end + 1 >= m_buffer.size() && !m_eof)
+                        fill();  // the LF of a CRLF may be in the next chunk
+                    if (end + 1 < m_buffer.size() && m_buffer[end + 1] == '\n')
+                        skip = end + 2;
+                }
+                m_buffer.remove(0, skip);
+                return true;
+            }
+            if (m_eof) {
+                if (m_buffer.isEmpty())
+                    return false;
+                line = m_buffer;
+                m_buffer.clear();
+                return true;
+            }
+            fill();
+        }
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    qsizetype findLineEnd() const
+    {
+        for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+            if (m_buffer[i] == '\r' || m_buffer[i] == '\n')
+                return i;
+        }
+        return -1;
+    }
+
+    void fill()
+    {
+        const QByteArray chunk = m_file.read(kChunk);
+        if (chunk.isEmpty()) {
+            m_eof = true;
+            m_failed = m_file.error() != QFileDevice::NoError;
+        }
+        m_buffer.append(chunk);
+    }
+
+    static constexpr qint64 kChunk = 64 * 1024;
+    QFile& m_file;
+    QByteArray m_buffer;
+    bool m_eof = false;
+    bool m_failed = false;
+};
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+}  // namespace
+
+bool ImportCoefFile(ConfigurationTable& table, int configuration, int stage, const QString& path,
+                    Operator& op)
+{
+    auto reject = [&] {
+        op.message(importInvalidFileText(path), QString::fromLatin1(kImportInvalidFileTitle), Icon::Exclamation,
+                   Buttons::Ok);
+        return false;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return reject();
+
+    std::array<float, kImportCoefficientCount> values{};
+    bool clipped = false;
+    LineReader reader(file);
+    QByteArray raw;
+    for (int count = 0; count < kImportMaxLines && reader.next(raw); ++count) {
+        QString line = QString::fromUtf8(raw);
+        // A trailing separator such as a comma is dropped; an empty line has
+        // nothing to drop and is rejected below.
+        if (!line.isEmpty() && !isDigit(line.back()))
+            line.chop(1);
+        const QByteArray text = line.toUtf8();
+        const auto number = ParseDecimal(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        if (!number || std::fabs(*number) > FLT_MAX)
+            return reject();
+        float value = static_cast<float>(*number);
+        if (value > 1.0f) {
+            value = 1.0f;
+            clipped = true;
+        } else if (value < -1.0f) {
+            value = -1.0f;
+            clipped = true;
+        }
+        values[count] = value;
+    }
+    if (reader.failed())
+        return reject();
+    file.close();
+
+    StageRecord& record = table.at(configuration, stage);
+    record.ImportCoefficients = values;
+    if (clipped)
+        op.message(importClippedText(), QString::fromLatin1(kImportClippedTitle), Icon::Information, Buttons::Ok);
+    record.ImportFileName = path;
+    return true;
+}
+
+}  // namespace vx
