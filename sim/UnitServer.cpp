@@ -1,0 +1,245 @@
+#include "UnitServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vx::sim {
+
+namespace {
+constexpr int kBitsPerByte = 10; // start + 8 data + stop
+constexpr int kIdlePollMs = 10;
+constexpr int kBusyPollMs = 1;
+
+qint64 nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+int baudOfSpeed(unsigned speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+    }
+}
+
+char garble(char byte)
+{
+    // A receiver sampling at the wrong rate sees framing noise; high bit set so that
+    // the noise never spells protocol text.
+    return char(((quint8(byte) * 37u + 0x5Bu) & 0xFFu) | 0x80u);
+}
+
+UnitServer::UnitServer(const UnitOptions& options, UnitState& state, UnitProtocol& protocol)
+    : m_options(options)
+    , m_state(state)
+    , m_protocol(protocol)
+{
+}
+
+UnitServer::~UnitServer()
+{
+    close();
+}
+
+bool UnitServer::open(QString* error)
+{
+    auto fail = [error](const QString& what) {
+        if (error)
+            *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    };
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0)
+        return fail(QStringLiteral("posix_openpt"));
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail(QStringLiteral("grantpt/unlockpt"));
+    const char* name = ::ptsname(m_master);
+    if (!name)
+        return fail(QStringLiteral("ptsname"));
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_heldSlave = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_heldSlave < 0)
+        return fail(QStringLiteral("open %1").arg(m_slavePath));
+    // Raw line at the unit's own speed (the program sets its own when it opens).
+    termios tio {};
+    if (::tcgetattr(m_heldSlave, &tio) != 0)
+        return fail(QStringLiteral("tcgetattr"));
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    const speed_t initial = m_options.clearHeld ? B38400 : B57600;
+    ::cfsetispeed(&tio, initial);
+    ::cfsetospeed(&tio, initial);
+    if (::tcsetattr(m_heldSlave, TCSANOW, &tio) != 0)
+        return fail(QStringLiteral("tcsetattr"));
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    if (!m_options.linkPath.isEmpty()) {
+        const QFileInfo link(m_options.linkPath);
+        QDir().mkpath(link.absolutePath());
+        if (link.isSymLink())
+            QFile::remove(m_options.linkPath);
+        else if (link.exists()) {
+            errno = EEXIST;
+            return fail(QStringLiteral("--link %1 exists and is not a symlink").arg(m_options.linkPath));
+        }
+        if (::symlink(name, QFile::encodeName(m_options.linkPath).constData()) != 0)
+            return fail(QStringLiteral("symlink %1").arg(m_options.linkPath));
+        m_linked = true;
+    }
+    return true;
+}
+
+void UnitServer::close()
+{
+    if (m_linked) {
+        QFile::remove(m_options.linkPath);
+        m_linked = false;
+    }
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+    if (m_heldSlave >= 0) {
+        ::close(m_heldSlave);
+        m_heldSlave = -1;
+    }
+}
+
+int UnitServer::currentBaud() const
+{
+    // Linux pty pairs share one termios: on the master it reads what the program set.
+    termios tio {};
+    if (::tcgetattr(m_master, &tio) != 0)
+        return 0;
+    return baudOfSpeed(::cfgetospeed(&tio));
+}
+
+void UnitServer::saveState()
+{
+    if (m_options.stateDir.isEmpty())
+        return;
+    QString error;
+    if (!m_state.save(m_options.stateDir, &error))
+        std::fprintf(stderr, "vorantix-unit: %s\n", qPrintable(error));
+}
+
+void UnitServer::flushLog()
+{
+    for (const QString& line : m_protocol.takeLog())
+        std::fprintf(stderr, "vorantix-unit: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+int UnitServer::run(int stopFd)
+{
+    char buffer[4096];
+    int lastBaud = -1;
+    while (true) {
+        const qint64 us = nowUs();
+        const qint64 ms = us / 1000;
+        const int baud = currentBaud();
+        if (baud != lastBaud) {
+            if (m_options.verbose)
+                std::fprintf(stderr, "vorantix-unit: line at %d baud\n", baud);
+            lastBaud = baud;
+        }
+        m_protocol.setLineBaud(baud, ms);
+        const bool garbled = baud != m_protocol.expectedBaud();
+        const qint64 byteUs = baud > 0 ? qint64(kBitsPerByte) * 1000000 / baud : 1000;
+
+        const bool busy = !m_inbound.empty() || !m_outbound.isEmpty() || m_protocol.hasPendingOutput();
+        pollfd fds[2] = {{m_master, short(POLLIN | (m_outbound.isEmpty() ? 0 : POLLOUT)), 0},
+                         {stopFd, POLLIN, 0}};
+        ::poll(fds, 2, busy ? kBusyPollMs : kIdlePollMs);
+        if (fds[1].revents & POLLIN)
+            break;
+
+        const qint64 nowMicro = nowUs();
+        const qint64 nowMs = nowMicro / 1000;
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n; ++i) {
+                const char byte = garbled ? garble(buffer[i]) : buffer[i];
+                if (m_options.pace) {
+                    if (m_inbound.empty())
+                        m_inNextUs = std::max(m_inNextUs, nowMicro + byteUs);
+                    m_inbound.push_back(byte);
+                } else {
+                    m_protocol.receive(QByteArray(1, byte), nowMs);
+                }
+            }
+        }
+        if (m_options.pace) {
+            QByteArray due;
+            while (!m_inbound.empty() && m_inNextUs <= nowMicro) {
+                due.append(m_inbound.front());
+                m_inbound.pop_front();
+                m_inNextUs += byteUs;
+            }
+            if (!due.isEmpty())
+                m_protocol.receive(due, nowMs);
+        }
+
+        m_protocol.tick(nowMs);
+        QByteArray out = m_protocol.takeOutput(nowMs);
+        if (garbled)
+            for (char& c : out)
+                c = garble(c);
+        if (!out.isEmpty() && m_outbound.isEmpty())
+            m_outNextUs = std::max(m_outNextUs, nowMicro);
+        m_outbound += out;
+
+        if (!m_outbound.isEmpty()) {
+            qsizetype allowed = m_outbound.size();
+            if (m_options.pace) {
+                allowed = 0;
+                while (allowed < m_outbound.size() && m_outNextUs <= nowMicro) {
+                    ++allowed;
+                    m_outNextUs += byteUs;
+                }
+            }
+            if (allowed > 0) {
+                const ssize_t written = ::write(m_master, m_outbound.constData(), size_t(allowed));
+                if (written > 0)
+                    m_outbound.remove(0, written);
+                if (m_options.pace && written < allowed) // give back the credit not used
+                    m_outNextUs -= byteUs * (allowed - std::max<ssize_t>(written, 0));
+            }
+        }
+
+        if (m_protocol.takeStateChanged())
+            saveState();
+        flushLog();
+        if (m_protocol.hangUpRequested() && m_outbound.isEmpty() && !m_protocol.hasPendingOutput()) {
+            ::usleep(20000); // let the last ACK reach the far end before the line drops
+            std::fprintf(stderr, "vorantix-unit: hung up\n");
+            close();
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace vx::sim
