@@ -1,0 +1,86 @@
+#include "FirmwareReports.h"
+
+#include "ReadWindow.h"
+
+namespace vx {
+namespace {
+
+// Up to `length` characters from 0-based `from`; shorter (or empty) past the end.
+QByteArray mid(QByteArrayView text, qsizetype from, qsizetype length)
+{
+    if (from < 0 || from >= text.size())
+        return {};
+    return text.sliced(from, std::min(length, text.size() - from)).toByteArray();
+}
+
+// A four-character word of the "MSW:"/"LSW:" report, widened to four digits.
+QByteArray widenWord(const QByteArray& word)
+{
+    if (MatchesPattern(word, "??  "))
+        return "00" + word.left(2);
+    if (MatchesPattern(word, "??? "))
+        return "0" + word.left(3);
+    return word;
+}
+
+QByteArray stripLeadingZeros(QByteArray digits)
+{
+    qsizetype n = 0;
+    while (n < digits.size() && digits[n] == '0')
+        ++n;
+    return digits.mid(n);
+}
+
+}  // namespace
+
+bool MatchesPattern(QByteArrayView text, QByteArrayView pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (pattern[i] != '?' && pattern[i] != text[i])
+            return false;
+    return true;
+}
+
+std::optional<QByteArray> UnitFirmwareVersion(QByteArrayView answer)
+{
+    static constexpr char kLabel[] = "FIRMWARE VERSION:";
+    const qsizetype at = indexOfIgnoringCase(answer, kLabel);
+    if (at < 0)
+        return std::nullopt;
+    // The version starts at the second character after the colon.
+    const qsizetype start = at + qsizetype(sizeof kLabel);  // 17 + 1
+    if (mid(answer, start, 2) == "00")
+        return mid(answer, start, kFirmwareVersionLength);
+    return "00" + mid(answer, start, 3) + "00" + mid(answer, start + 3, 2);
+}
+
+std::optional<QByteArray> FirmwareChecksumReport(QByteArrayView answer)
+{
+    const qsizetype at = indexOfIgnoringCase(answer, " is:");
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + 5;  // the second character after the colon
+    if (mid(answer, start, 4) != "MSW:")
+        return mid(answer, start, 10);
+    const qsizetype low = indexOfIgnoringCase(answer, "LSW:");
+    if (low < 0)
+        return std::nullopt;
+    return "0x" + widenWord(mid(answer, start + 5, 4)) + widenWord(mid(answer, low + 5, 4));
+}
+
+bool FilterChecksumMatches(QByteArrayView report, uint64_t byteSum)
+{
+    const qsizetype at = indexOfIgnoringCase(report, "Checksum is:");
+    if (at < 0)
+        return false;
+    if (!IsChecksumText(mid(report, at + 13, 10)))
+        return false;
+    const QByteArray reported = stripLeadingZeros(mid(report, at + 15, 8)).toLower();
+    // The sum's digits go through the same stripping, so a zero sum matches "00000000".
+    const QByteArray sent = stripLeadingZeros(QByteArray::number(qulonglong(byteSum), 16)).toLower();
+    return reported == sent;
+}
+
+}  // namespace vx

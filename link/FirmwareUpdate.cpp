@@ -1,0 +1,236 @@
+// Firmware update and version query, and the filter upload: the prompt exchanges
+// around an XMODEM transfer.
+
+#include "CommLink.h"
+
+#include "FirmwareReports.h"
+#include "TenthsTimer.h"
+#include "config/Trace.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vx {
+namespace {
+
+// Filter upload.
+inline constexpr char kFilterCommand[] = "?FDL";
+inline constexpr char kFilterPrompt[] = "Do you want to update the filters? <y/n>";
+inline constexpr char kFilterConfirm[] = "Are you sure you want to update the filters? <y/n>";
+inline constexpr char kStandingBy[] = "Standing by to receive transfer...";
+inline constexpr char kFilterChecksumPhrase[] = "The filter CheckSum is:";
+constexpr int16_t kFilterConfirmSize = 50;
+constexpr int16_t kFilterChecksumSize = 34;  // "The filter CheckSum is: 0x00000000"
+constexpr int16_t kFilterChecksumTenths = 70;
+constexpr int32_t kChecksumSettleTenths = 20;
+inline constexpr char kAbandon[] = "nnn";
+
+// Firmware.
+inline constexpr char kFirmwareCommand[] = "?FWU";
+inline constexpr char kFirmwarePrompt[] = "Do you want to update the firmware? <y/n>";
+inline constexpr char kFirmwareConfirm[] = "Are you sure you want to update the firmware? <y/n>";
+inline constexpr char kDeclined[] = "You have elected not to download.";
+inline constexpr char kFirmwareChecksumPhrase[] = "The firmware CheckSum is:";
+constexpr int16_t kFirmwareBannerSize = 125;
+constexpr int16_t kFirmwareConfirmSize = 51;
+constexpr int16_t kFirmwareStandbySize = 166;
+constexpr int16_t kDeclinedSize = 33;
+constexpr int16_t kFirmwareStandbyTenths = 70;
+constexpr int16_t kFirmwareChecksumTenths = 50;
+constexpr int32_t kFirmwareGapTenths = 20;
+constexpr int32_t kDeclineSettleTenths = 10;
+
+constexpr int16_t kPromptRetries = 3;
+constexpr int16_t kPromptTenths = 20;
+constexpr int16_t kConfirmTenths = 30;
+constexpr int16_t kStandbyTenths = 50;
+
+inline constexpr char kUpgradingCaption[] = "Automatically upgrading firmware to latest version";
+inline constexpr char kPreparingCaption[] = "Preparing Vorantix IV for Programming";
+
+}  // namespace
+
+bool CommLink::UploadFilterCoeffs(int16_t& ErrorType)
+{
+    DebugTrace(QStringLiteral("UploadFilterCoeffs"));
+    if (!m_port.isOpen()) {
+        ErrorType = kLinkPortNotOpen;
+        return false;
+    }
+    ErrorType = kLinkNoError;
+    bool failed = false;
+    // After every step: a cancel wins; otherwise the first failing step's code stands.
+    auto check = [&](bool stepOk, int16_t failureCode) {
+        if (bDownldCancel) {
+            ErrorType = kLinkCancelled;
+            failed = true;
+        } else if (!failed && !stepOk) {
+            ErrorType = failureCode;
+            failed = true;
+        }
+    };
+    QByteArray reply;
+    check(SendCommCommand(kFilterCommand, kFilterPrompt, 0, reply, kPromptRetries, kPromptTenths),
+          kLinkNoResponse);
+    if (!failed) {
+        m_view->setCommInfoCaption(QString::fromLatin1(kPreparingCaption));
+        check(SendCommCommand("y", kFilterConfirm, kFilterConfirmSize, reply, 0, kConfirmTenths),
+              kLinkNoResponse);
+    } else {
+        check(true, kLinkNoError);
+    }
+    if (!failed)
+        check(SendCommCommand("y", kStandingBy, 0, reply, 0, kStandbyTenths), kLinkNoResponse);
+    else
+        check(true, kLinkNoError);
+    uint64_t byteSum = 0;
+    if (!failed) {
+        // A missing image fails inside the transfer (after the unit's NAK), as any read error.
+        const qint64 length = std::min<qint64>(QFileInfo(m_filterImagePath).size(), INT32_MAX);
+        check(SendFileXModem(m_filterImagePath, 1, int32_t(length), byteSum), kLinkTransferFailed);
+    } else {
+        check(true, kLinkNoError);
+    }
+    QByteArray report;
+    if (!failed) {
+        TenthsTimer timer;
+        timer.Wait(kChecksumSettleTenths);
+        check(GetCommResponse(kFilterChecksumPhrase, kFilterChecksumSize, report, kFilterChecksumTenths),
+              kLinkNoResponse);
+    } else {
+        check(true, kLinkNoError);
+    }
+    if (!failed && !FilterChecksumMatches(report, byteSum)) {
+        DebugTrace(QStringLiteral("UploadFilterCoeffs: CheckSum mismatch"));
+        failed = true;  // ErrorType stays 0
+    }
+    if (ErrorType == kLinkCancelled && m_port.isOpen()) {
+        m_port.write(kAbandon);
+        FlushCommBuffers();
+    }
+    return !failed;
+}
+
+bool CommLink::IsFirmwareCurrent(const QString& strFilename, const QByteArray& szFirmwareVersion,
+                                 bool& isCurrent, int16_t& ErrorType)
+{
+    DebugTrace(QStringLiteral("IsFirmwareCurrent"));
+    isCurrent = false;
+    const std::optional<QByteArray> unitVersion = UnitFirmwareVersion(szFirmwareVersion);
+    if (!unitVersion) {
+        ErrorType = kLinkNoFirmwareVersion;
+        return false;
+    }
+    QFile file(strFilename);
+    const QByteArray fileVersion =
+        file.open(QIODevice::ReadOnly) ? file.read(kFirmwareVersionLength) : QByteArray();
+    if (!IsVersionText(fileVersion)) {
+        ErrorType = kLinkFirmwareFileError;
+        return false;
+    }
+    // Same fixed layout on both sides: a text comparison orders major, then minor.
+    isCurrent = unitVersion->toLower() >= fileVersion.toLower();
+    ErrorType = kLinkNoError;
+    return true;
+}
+
+bool CommLink::IsFirmwareChecksumCorrect(const QString& strFilename, const QByteArray& strInput)
+{
+    DebugTrace(QStringLiteral("IsFirmwareChecksumCorrect"));
+    if (!strInput.contains(" is:"))
+        return false;
+    QFile file(strFilename);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(kFirmwareHeaderLength);
+    if (header.size() != kFirmwareHeaderLength)
+        return false;
+    const QByteArray expected = header.mid(kFirmwareVersionLength);
+    if (!IsChecksumText(expected))
+        return false;
+    const std::optional<QByteArray> report = FirmwareChecksumReport(strInput);
+    return report && report->toLower() == expected.toLower();
+}
+
+bool CommLink::GetFirmwareVersion(QString& szFirmVer)
+{
+    DebugTrace(QStringLiteral("GetFirmwareVersion"));
+    if (!m_port.isOpen())
+        return false;
+    m_port.discardInput();
+    QByteArray banner;
+    if (!SendCommCommand(kFirmwareCommand, kFirmwarePrompt, 0, banner, kPromptRetries, kPromptTenths))
+        return false;
+    QByteArray declined;
+    const bool ok = SendCommCommand("n", kDeclined, kDeclinedSize, declined, 0, kPromptTenths);
+    TenthsTimer timer;
+    timer.Wait(kDeclineSettleTenths);
+    if (!ok)
+        return false;
+    const std::optional<QByteArray> version = UnitFirmwareVersion(banner);
+    if (!version)
+        return false;
+    szFirmVer = QString::fromLatin1(*version);
+    return IsVersionText(*version);
+}
+
+bool CommLink::UpdateFirmware(const QString& strFilename, bool isManualDownload, int16_t& ErrorType)
+{
+    DebugTrace(QStringLiteral("UpdateFirmware"));
+    bool ok = m_port.isOpen();
+    ErrorType = ok ? kLinkNoError : kLinkPortNotOpen;
+    TenthsTimer timer;
+    QByteArray reply;
+
+    m_view->setCancelEnabled(false);
+    bool isCurrent = false;
+    if (ok && !isManualDownload) {
+        m_port.discardInput();
+        QByteArray banner;
+        ok = SendCommCommand(kFirmwareCommand, kFirmwarePrompt, kFirmwareBannerSize, banner,
+                             kPromptRetries, kPromptTenths);
+        if (ok)
+            ok = IsFirmwareCurrent(strFilename, banner, isCurrent, ErrorType);
+    }
+    if (ok && isCurrent) {
+        timer.Wait(kFirmwareGapTenths);
+        ok = SendCommCommand("n", kDeclined, kDeclinedSize, reply, 0, kPromptTenths);
+        timer.Wait(kDeclineSettleTenths);
+    }
+    m_view->setCancelEnabled(true);
+
+    if (ok && !isCurrent) {
+        m_view->setCommInfoCaption(QString::fromLatin1(kUpgradingCaption));
+        timer.Wait(kFirmwareGapTenths);
+        ok = SendCommCommand("y", kFirmwareConfirm, kFirmwareConfirmSize, reply, 0, kConfirmTenths);
+        if (ok) {
+            timer.Wait(kFirmwareGapTenths);
+            ok = SendCommCommand("y", kStandingBy, kFirmwareStandbySize, reply, 0,
+                                 kFirmwareStandbyTenths);
+        }
+    }
+    QByteArray answer;
+    if (ok && !isCurrent) {
+        m_view->setCaption(QStringLiteral("Upgrading Firmware"));
+        const qint64 length = QFileInfo(strFilename).size();
+        uint64_t unusedSum = 0;
+        if (!QFileInfo(strFilename).isFile() || length > INT32_MAX
+            || !SendFileXModem(strFilename, kFirmwareImageStart, int32_t(length), unusedSum)) {
+            ErrorType = kLinkTransferFailed;
+            ok = false;
+        } else {
+            // responseSize 0: the whole window is read, the report may come late.
+            ok = GetCommResponse(kFirmwareChecksumPhrase, 0, answer, kFirmwareChecksumTenths);
+        }
+    }
+    m_view->setCommInfoCaption(QStringLiteral("Confirming Checksum"));
+    if (ok && !isCurrent && !IsFirmwareChecksumCorrect(strFilename, answer)) {
+        ErrorType = kLinkFirmwareChecksumMismatch;
+        ok = false;
+    }
+    if (!ok && ErrorType == kLinkNoError)
+        ErrorType = kLinkNoResponse;
+    return ok;
+}
+
+}  // namespace vx

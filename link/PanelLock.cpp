@@ -1,0 +1,96 @@
+// Panel lock: the lock settings exchanges of the link.
+
+#include "CommLink.h"
+
+#include "TenthsTimer.h"
+#include "config/Trace.h"
+
+namespace vx {
+namespace {
+
+// Position i of the mode switch travels as code kModeCodes[i].
+constexpr std::array<uint8_t, 8> kModeCodes{2, 10, 6, 14, 0, 8, 4, 12};
+constexpr int kPositionD = 7;
+
+inline constexpr char kReadLockCommand[] = "?PLR";
+inline constexpr char kStoreLockCommand[] = "?PLS";
+inline constexpr char kLockReplyTag[] = "!PL";
+constexpr int16_t kLockReplySize = 7;
+constexpr int16_t kLockRetries = 3;
+constexpr int16_t kLockTenths = 20;
+constexpr int32_t kStoreSettleTenths = 10;  // the unit writes its settings before a read-back
+constexpr int kHighestLock = 2;
+
+}  // namespace
+
+uint8_t ModeSwitchCode(int position)
+{
+    return (position >= 0 && position < kPositionD) ? kModeCodes[position] : kModeCodes[kPositionD];
+}
+
+int ModeSwitchPosition(int code)
+{
+    for (int i = 0; i < int(kModeCodes.size()); ++i)
+        if (kModeCodes[i] == code)
+            return i;
+    return kPositionD;
+}
+
+bool CommLink::RetrieveLockSettings(int16_t& PanelLock, int16_t& ModeSwitch,
+                                    std::array<int16_t, 2>& InputLevel)
+{
+    DebugTrace(QStringLiteral("RetrieveLockSettings"));
+    if (!m_port.isOpen())
+        return false;
+    QByteArray reply;
+    if (!SendCommCommand(kReadLockCommand, kLockReplyTag, kLockReplySize, reply, kLockRetries,
+                         kLockTenths))
+        return false;
+    // The four data bytes follow the tag. Noise before the tag on the line would shift
+    // fixed positions, so they are taken after wherever the tag was found.
+    const qsizetype tag = indexOfIgnoringCase(reply, kLockReplyTag);
+    if (tag < 0 || reply.size() < tag + kLockReplySize) {
+        DebugTrace(QStringLiteral("RetrieveLockSettings: Short Response"));
+        return false;
+    }
+    const auto byteAt = [&reply, tag](int offset) { return int(uint8_t(reply.at(tag + offset))); };
+    const int lock = byteAt(3);
+    PanelLock = int16_t(lock > kHighestLock ? 0 : lock);
+    ModeSwitch = int16_t(ModeSwitchPosition(byteAt(4)));
+    InputLevel[0] = int16_t(byteAt(5));
+    InputLevel[1] = int16_t(byteAt(6));
+    return true;
+}
+
+bool CommLink::StoreLockSettings(int16_t PanelLock, int16_t ModeSwitch,
+                                 const std::array<int16_t, 2>& InputLevel)
+{
+    DebugTrace(QStringLiteral("StoreLockSettings"));
+    bool sent = false;
+    if (m_port.isOpen()) {
+        QByteArray command(kStoreLockCommand);
+        command.append(char(uint8_t(PanelLock)));
+        command.append(char(ModeSwitchCode(ModeSwitch)));
+        command.append(char(uint8_t(InputLevel[0])));
+        command.append(char(uint8_t(InputLevel[1])));
+        QByteArray unused;
+        sent = SendCommCommand(command, QByteArray(), 0, unused, kLockRetries, kLockTenths);
+    }
+    TenthsTimer::Pause(kStoreSettleTenths);
+    if (!sent)
+        return false;
+    int16_t lock = 0;
+    int16_t position = 0;
+    std::array<int16_t, 2> levels{};
+    if (!RetrieveLockSettings(lock, position, levels))
+        return false;
+    if (lock != PanelLock)
+        return false;
+    if (PanelLock > 0 && position != ModeSwitch)
+        return false;
+    if (PanelLock == 2 && levels != InputLevel)
+        return false;
+    return true;
+}
+
+}  // namespace vx

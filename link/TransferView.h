@@ -1,0 +1,45 @@
+#pragma once
+// What the device link shows while it works. The transfer window implements this
+// with its widgets; the command-line tool prints a progress bar; tests record it.
+// Every method has a do-nothing default, so a view implements only what it shows.
+
+#include <QString>
+
+namespace vx {
+
+class CommLink;
+
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+
+    virtual void setCaption(const QString&) {}          // window caption
+    virtual void setCommInfoCaption(const QString&) {}  // caption of the step frame
+    virtual void setProgressMaximum(int) {}
+    virtual void setProgressValue(int) {}
+    virtual void setPacketLabel(const QString&) {}      // number of the block being sent
+    virtual void setPortLabel(const QString&) {}        // "Port: COM n"
+    virtual void setCancelEnabled(bool) {}
+    virtual void setShown(bool) {}
+    // The port search found the unit on another port: move the main window's port
+    // menu check mark (the link has already updated iCommPort).
+    virtual void Update_frmMain_ComMenu(int) {}
+    // Called on every pass of a waiting loop, after events were pumped. A test can
+    // press Cancel here at a chosen moment.
+    virtual void pumped() {}
+    // The link this view shows (null when it goes away); the window's Cancel button
+    // sets its bDownldCancel.
+    virtual void linkAttached(CommLink*) {}
+};
+
+// What the main window offers the device operations while they run.
+class MainWindowHooks {
+public:
+    enum class Pointer { Default, Hourglass, ArrowHourglass };
+    virtual ~MainWindowHooks() = default;
+    virtual void setMainWindowEnabled(bool) {}
+    virtual void setPointer(Pointer) {}
+    virtual void bringMainWindowToFront() {}
+};
+
+}  // namespace vx

@@ -1,0 +1,149 @@
+#pragma once
+// Helpers of the device link tests: a private ports folder, a faster tick, a view
+// that records what the link showed, and the link's trace captured as text.
+
+#include "link/CommLink.h"
+#include "link/TenthsTimer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace vx::test {
+
+// Points $XDG_CONFIG_HOME at a temporary folder whose ports/COM1..COM9 links all lead
+// nowhere until a test points one at a device, so no test ever opens a real port.
+class PortsFolder {
+public:
+    PortsFolder()
+    {
+        m_old = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+        QDir().mkpath(folder());
+        for (int n = 1; n <= 9; ++n)
+            point(n, m_dir.filePath(QStringLiteral("absent/ttyCOM%1").arg(n)));
+    }
+    ~PortsFolder()
+    {
+        if (m_old.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_old);
+    }
+    QString folder() const { return m_dir.filePath(QStringLiteral("vorantix/ports")); }
+    void point(int n, const QString& device)
+    {
+        const QString link = folder() + QStringLiteral("/COM%1").arg(n);
+        QFile::remove(link);
+        QFile::link(device, link);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+// Runs the link's tick faster for one test; the logic counts the same ticks.
+class TickScope {
+public:
+    explicit TickScope(int milliseconds) { TenthsTimer::setTickIntervalMs(milliseconds); }
+    ~TickScope() { TenthsTimer::setTickIntervalMs(100); }
+};
+
+// Records what the link shows; `onPump` lets a test act (press Cancel) mid-operation.
+class RecordingView : public TransferView {
+public:
+    void setCaption(const QString& t) override { captions << t; }
+    void setCommInfoCaption(const QString& t) override { commInfo << t; }
+    void setProgressMaximum(int m) override { progressMaximum = m; }
+    void setProgressValue(int v) override { progressValue = v; }
+    void setPacketLabel(const QString& t) override { packetLabel = t; }
+    void setPortLabel(const QString& t) override { portLabels << t; }
+    void setCancelEnabled(bool e) override { cancelStates << e; }
+    void setShown(bool s) override { shown << s; }
+    void Update_frmMain_ComMenu(int port) override { menuPorts << port; }
+    void pumped() override
+    {
+        if (onPump && link)
+            onPump(*link);
+    }
+    void linkAttached(CommLink* l) override { link = l; }
+
+    QStringList captions, commInfo, portLabels;
+    QList<bool> cancelStates, shown;
+    QList<int> menuPorts;
+    int progressMaximum = -1;
+    int progressValue = -1;
+    QString packetLabel;
+    CommLink* link = nullptr;
+    std::function<void(CommLink&)> onPump;
+};
+
+// Captures the link's trace texts for the life of the object.
+class TraceRecorder {
+public:
+    TraceRecorder()
+    {
+        s_current = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("vorantix.trace.debug=true"));
+        m_previous = qInstallMessageHandler(&TraceRecorder::handler);
+    }
+    ~TraceRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_current = nullptr;
+    }
+    int count(const QString& text) const { return int(lines.count(text)); }
+    int countStartingWith(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& l : lines)
+            n += l.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+    QStringList lines;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_current && context.category && QByteArray(context.category) == "vorantix.trace")
+            s_current->lines << text;
+    }
+    inline static TraceRecorder* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Makes a firmware file with the committed generator; empty path on failure.
+inline QString makeFirmwareFile(const QString& folder, const QString& version, int imageSize = 1024,
+                                const QString& name = QStringLiteral("vorantix.fwr"))
+{
+    const QString out = QDir(folder).filePath(name);
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral(VX_SOURCE_DIR "/scripts/make_firmware.py"), QStringLiteral("--version"), version,
+             QStringLiteral("--size"), QString::number(imageSize), QStringLiteral("--out"), out});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return out;
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace vx::test
