@@ -126,6 +126,12 @@ QByteArray UnitProtocol::takeOutput(qint64 nowMs)
         ++it;
     }
     m_schedule.erase(m_schedule.begin(), it);
+    if (m_releaseClearPending && m_schedule.empty()) {
+        // The last words at 9600 have left; the unit now starts at the command speed.
+        m_releaseClearPending = false;
+        m_clearSession = false;
+        log(QStringLiteral("CLEAR released: serving commands at %1 baud").arg(kCommandBaud));
+    }
     return out;
 }
 
@@ -294,10 +300,8 @@ void UnitProtocol::promptByte(char byte, qint64 nowMs)
         sendText(kDeclined, nowMs);
         log(QStringLiteral("update declined"));
         m_absorbNoUntilMs = nowMs + kAbsorbExtraNoMs;
-        if (clearPath) {
-            m_clearSession = false; // the unit goes on to start normally
-            log(QStringLiteral("CLEAR released: serving commands at %1 baud").arg(kCommandBaud));
-        }
+        if (clearPath)
+            m_releaseClearPending = true; // the unit goes on to start normally
         enterIdle();
         return;
     }
@@ -386,8 +390,7 @@ void UnitProtocol::finishTransfer(qint64 nowMs)
     sendText(firmwareChecksumReport(sum, m_options.checksumForm), nowMs, kChecksumReportDelayMs);
     if (clearPath) {
         if (check.ok) {
-            m_clearSession = false; // restarts with the new firmware at the command speed
-            log(QStringLiteral("CLEAR released: serving commands at %1 baud").arg(kCommandBaud));
+            m_releaseClearPending = true; // restarts with the new firmware at the command speed
         } else {
             armClearPrompt(nowMs);
         }

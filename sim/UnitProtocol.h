@@ -91,6 +91,7 @@ private:
     std::unique_ptr<XmodemReceiver> m_receiver;
     bool m_receivingFirmware = false;
     bool m_clearSession = false;
+    bool m_releaseClearPending = false; // leave the CLEAR path once the last reply has gone
     int m_lineBaud = 0;
     qint64 m_clearArmSinceMs = -1;
     bool m_hangUp = false;

@@ -157,18 +157,6 @@ int UnitServer::run(int stopFd)
     char buffer[4096];
     int lastBaud = -1;
     while (true) {
-        const qint64 us = nowUs();
-        const qint64 ms = us / 1000;
-        const int baud = currentBaud();
-        if (baud != lastBaud) {
-            if (m_options.verbose)
-                std::fprintf(stderr, "vorantix-unit: line at %d baud\n", baud);
-            lastBaud = baud;
-        }
-        m_protocol.setLineBaud(baud, ms);
-        const bool garbled = baud != m_protocol.expectedBaud();
-        const qint64 byteUs = baud > 0 ? qint64(kBitsPerByte) * 1000000 / baud : 1000;
-
         const bool busy = !m_inbound.empty() || !m_outbound.isEmpty() || m_protocol.hasPendingOutput();
         pollfd fds[2] = {{m_master, short(POLLIN | (m_outbound.isEmpty() ? 0 : POLLOUT)), 0},
                          {stopFd, POLLIN, 0}};
@@ -178,6 +166,16 @@ int UnitServer::run(int stopFd)
 
         const qint64 nowMicro = nowUs();
         const qint64 nowMs = nowMicro / 1000;
+        // The speed is read after the wait, so bytes written after a change meet the new speed.
+        const int baud = currentBaud();
+        if (baud != lastBaud) {
+            if (m_options.verbose)
+                std::fprintf(stderr, "vorantix-unit: line at %d baud\n", baud);
+            lastBaud = baud;
+        }
+        m_protocol.setLineBaud(baud, nowMs);
+        const qint64 byteUs = baud > 0 ? qint64(kBitsPerByte) * 1000000 / baud : 1000;
+        bool garbled = baud != m_protocol.expectedBaud();
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             for (ssize_t i = 0; i < n; ++i) {
@@ -203,6 +201,7 @@ int UnitServer::run(int stopFd)
         }
 
         m_protocol.tick(nowMs);
+        garbled = baud != m_protocol.expectedBaud(); // the speed the unit speaks these bytes at
         QByteArray out = m_protocol.takeOutput(nowMs);
         if (garbled)
             for (char& c : out)

@@ -118,7 +118,11 @@ QString VirtualUnit::standardError() const
 
 bool VirtualUnit::isRunning() const
 {
-    return m_process && m_process->state() != QProcess::NotRunning;
+    if (!m_process)
+        return false;
+    if (m_process->state() != QProcess::NotRunning)
+        m_process->waitForFinished(0); // notices an exit without an event loop
+    return m_process->state() != QProcess::NotRunning;
 }
 
 } // namespace vx::test
