@@ -356,6 +356,8 @@ void UnitProtocol::finishTransfer(qint64 nowMs)
             m_absorbNoUntilMs = nowMs + kAbsorbExtraNoMs;
         if (clearPath)
             armClearPrompt(nowMs);
+        else if (receiver->interruptedByCommand())
+            commandByte('?', nowMs);
         return;
     }
     const QByteArray data = receiver->data();

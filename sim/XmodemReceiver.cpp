@@ -67,6 +67,12 @@ void XmodemReceiver::receive(char byte, qint64 nowMs)
         m_abandoned = true;
         abort(QStringLiteral("abandoned with \"n\""), false);
         break;
+    case '?':
+        // A command where a block should begin: the program has given up on this transfer
+        // (it closed the port after a failure) and is talking to the unit again.
+        m_interruptedByCommand = true;
+        abort(QStringLiteral("a command arrived instead of a block"), false);
+        break;
     default:
         break; // line noise between blocks is ignored; the time-outs recover
     }

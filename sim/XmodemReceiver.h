@@ -50,6 +50,8 @@ public:
     QString abortReason() const { return m_abortReason; }
     // True when the sender abandoned before the first block with "n" (the "nnn" of a cancel).
     bool abandonedByOperator() const { return m_abandoned; }
+    // True when a '?' came where a block should begin: the byte starts a command.
+    bool interruptedByCommand() const { return m_interruptedByCommand; }
 
 private:
     void handleBlock(qint64 nowMs);
@@ -67,6 +69,7 @@ private:
     int m_faultNaksSent = 0;
     bool m_ackDropped = false;
     bool m_abandoned = false;
+    bool m_interruptedByCommand = false;
     qint64 m_startMs;
     qint64 m_nextNakMs;
     qint64 m_lastActivityMs;  // last complete block or NAK (block time-out)

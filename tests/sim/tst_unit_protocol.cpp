@@ -303,6 +303,20 @@ TEST(UnitProtocol, AQuestionMarkAtAPromptEndsItAndStartsTheCommand)
     EXPECT_EQ(h.send("?PLR").left(3), QByteArray("!PL"));
 }
 
+TEST(UnitProtocol, ACommandWhereABlockShouldBeginEndsTheTransferAndIsServed)
+{
+    Harness h;
+    const QByteArray image = makeTestImage();
+    h.send("?FDL");
+    h.send("y");
+    h.send("y");
+    h.advance(1000);
+    h.send(xmodemBlock(1, image.left(128)));
+    EXPECT_EQ(h.send("?PLR").left(3), QByteArray("!PL"));
+    EXPECT_EQ(h.protocol.mode(), UnitProtocol::Mode::Idle);
+    EXPECT_TRUE(h.state.filterImage.isEmpty());
+}
+
 TEST(UnitProtocol, APromptWaitsAMinuteForItsAnswer)
 {
     Harness h;
