@@ -332,16 +332,27 @@ bool ApplyConfigurationRules(ConfigurationTable& table, int configuration)
 void NormaliseStage(ConfigurationTable& table, int configuration, int stage)
 {
     StageRecord& r = table.at(configuration, stage);
+    // The configuration-wide settings are clamped in stage 1, the copy the main window
+    // shows, and stage 2 takes them from there: a damaged file cannot leave the two
+    // copies different (the coefficient image takes each stage's own copy), and the
+    // stage mode that the configuration rules read is always a valid one.
+    StageRecord& first = table.at(configuration, 1);
     if (configuration <= 1)
-        ClampToRange(r.StageMode, 0, 1);
+        ClampToRange(first.StageMode, 0, 1);
     else if (configuration == 2)
-        ClampToRange(r.StageMode, 2, 2);
+        ClampToRange(first.StageMode, 2, 2);
     else
-        ClampToRange(r.StageMode, 0, 2);
-    ClampToRange(r.AgcSetting, 0, 3);
-    ClampToRange(r.LimiterSetting, 0, 1);
-    ClampToRange(r.HpfSetting, 0, 2);
-    ClampToRange(r.HissFilterSetting, 0, 6);
+        ClampToRange(first.StageMode, 0, 2);
+    ClampToRange(first.AgcSetting, 0, 3);
+    ClampToRange(first.LimiterSetting, 0, 1);
+    ClampToRange(first.HpfSetting, 0, 2);
+    ClampToRange(first.HissFilterSetting, 0, 6);
+    StageRecord& second = table.at(configuration, 2);
+    second.StageMode = first.StageMode;
+    second.AgcSetting = first.AgcSetting;
+    second.LimiterSetting = first.LimiterSetting;
+    second.HpfSetting = first.HpfSetting;
+    second.HissFilterSetting = first.HissFilterSetting;
 
     const bool mirror = ApplyConfigurationRules(table, configuration);
 
