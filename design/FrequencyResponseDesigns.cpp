@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -23,6 +24,9 @@ struct IfftBinding {
     QStringList folders;  // empty: the default folders
     std::unique_ptr<QLibrary> library;
     CalculateIfftFunction function = nullptr;
+    // Libraries bound before the folders changed stay loaded: a caller may still
+    // hold a pointer into one.
+    std::vector<std::unique_ptr<QLibrary>> retired;
 };
 
 IfftBinding& ifftBinding()
@@ -80,8 +84,8 @@ void SetIfftLibraryFolders(const QStringList& folders)
     std::lock_guard lock(b.mutex);
     b.folders = folders;
     b.function = nullptr;
-    // The library stays mapped: a caller may still hold the old pointer.
-    b.library.release();
+    if (b.library)
+        b.retired.push_back(std::move(b.library));
 }
 
 bool SpectralEqCoefs(int pointCount, std::span<const float> curve, int N, std::span<float> coefs)
