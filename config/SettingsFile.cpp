@@ -213,7 +213,9 @@ bool WriteSettingsFile(const Model& model, const QString& path, Operator& op)
     // The new content goes to a temporary file beside the target and replaces the
     // target only once all of it is on disk, so a failure never leaves a torn file.
     QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
+    const QFileInfo target(path);
+    // Replacing by rename would get round a write-protected file; opening it would not.
+    bool written = !(target.exists() && !target.isWritable()) && file.open(QIODevice::WriteOnly);
     if (written)
         written = file.write(bytes) == bytes.size();
     if (written)
@@ -355,6 +357,43 @@ void ExitSaveSession(Model& model, Operator& op)
 {
     model.SilentSave = true;
     SaveSettingsFile(model, LastSessionPath(model), op);
+}
+
+QString CaptionForFile(const QString& path)
+{
+    return QStringLiteral("Vorantix IV - ") + QFileInfo(path).fileName();
+}
+
+std::optional<QString> OpenCommand(Model& model, Operator& op)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.filter = QString::fromLatin1(kSettingsFileFilter);
+    const QString chosen = op.chooseFile(request);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    OpenSettingsFile(model, chosen, op);
+    model.settings.CurrentConfiguration = 0;
+    return CaptionForFile(chosen);
+}
+
+std::optional<QString> SaveAsCommand(const Model& model, Operator& op)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QString::fromLatin1(kSettingsFileFilter);
+    const QString chosen = op.chooseFile(request);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    SaveSettingsFile(model, chosen, op);
+    return CaptionForFile(chosen);
+}
+
+void FactoryDefaultsCommand(Model& model)
+{
+    const int configuration = model.settings.CurrentConfiguration;
+    if (configuration >= 0 && configuration <= 2)
+        ApplyFactoryDefaults(model.table, configuration);
 }
 
 }  // namespace vx

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace vx {
 
 constexpr int kSettingsFileLineCount = 52604;
@@ -50,5 +52,19 @@ void StartupLoadSession(Model& model, Operator& op);
 // Save at exit: sets SilentSave and writes "Last Session.vrx" into StartupDirectory.
 void ExitSaveSession(Model& model, Operator& op);
 QString LastSessionPath(const Model& model);
+
+// The commands as the main window runs them, minus the redraw.
+inline constexpr char kMainWindowCaption[] = "Vorantix IV Configuration Software";
+// "Vorantix IV - " and the file's name without its folder.
+QString CaptionForFile(const QString& path);
+// Open: the open dialog with the settings filter; nullopt when cancelled. Otherwise the
+// file is opened (OpenSettingsFile, with its own messages), the first configuration is
+// selected, and the new caption is returned even when the file was rejected.
+std::optional<QString> OpenCommand(Model& model, Operator& op);
+// Save As: the save dialog; nullopt when cancelled. Otherwise SaveSettingsFile, and the
+// new caption whether or not the save succeeded.
+std::optional<QString> SaveAsCommand(const Model& model, Operator& op);
+// Factory Defaults for the selected configuration (0, 1 or 2; others have no button).
+void FactoryDefaultsCommand(Model& model);
 
 }  // namespace vx

@@ -236,6 +236,53 @@ TEST_F(FileCommands, NewResetsEverythingButThePortAndSelectsTheFirstConfiguratio
     EXPECT_EQ(model->settings.PanelLock, 0);
 }
 
+// ---- The commands with their dialogs -------------------------------------------------------
+
+TEST_F(FileCommands, OpenCommandShowsTheFileNameInTheCaptionEvenWhenTheFileIsRejected)
+{
+    const QString file = path(QStringLiteral("foreign.vrx"));
+    ASSERT_TRUE(writeBytes(file, QByteArray("hello\r\n")));
+    model->settings.CurrentConfiguration = 4;
+    op.files.push_back(file);
+    EXPECT_EQ(OpenCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV - foreign.vrx")));
+    ASSERT_EQ(op.fileRequests.size(), 1);
+    EXPECT_EQ(op.fileRequests[0].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(op.fileRequests[0].filter, QStringLiteral("Vorantix IV Files (*.vrx);;All Files (*)"));
+    EXPECT_EQ(model->settings.CurrentConfiguration, 0);
+    EXPECT_EQ(op.messages.size(), 1);
+}
+
+TEST_F(FileCommands, CancelledDialogsDoNothing)
+{
+    model->settings.CurrentConfiguration = 4;
+    EXPECT_FALSE(OpenCommand(*model, op).has_value());
+    EXPECT_FALSE(SaveAsCommand(*model, op).has_value());
+    EXPECT_EQ(model->settings.CurrentConfiguration, 4);
+    EXPECT_TRUE(op.messages.isEmpty());
+    EXPECT_TRUE(filesInDir().isEmpty());
+}
+
+TEST_F(FileCommands, SaveAsCommandSetsTheCaptionWhetherOrNotTheSaveSucceeded)
+{
+    const QString file = path(QStringLiteral("taken.vrx"));
+    ASSERT_TRUE(writeBytes(file, QByteArray("keep")));
+    op.files.push_back(file);
+    op.answers.push_back(Answer::No);
+    EXPECT_EQ(SaveAsCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV - taken.vrx")));
+    EXPECT_EQ(readBytes(file), QByteArray("keep"));
+    ASSERT_EQ(op.fileRequests.size(), 1);
+    EXPECT_EQ(op.fileRequests[0].kind, FileDialogRequest::Kind::Save);
+}
+
+TEST_F(FileCommands, FactoryDefaultsApplyToTheSelectedConfigurationOnly)
+{
+    model->settings.CurrentConfiguration = 1;
+    const StageRecord configuration0 = model->table.at(0, 1);
+    FactoryDefaultsCommand(*model);
+    EXPECT_EQ(model->table.at(1, 1).StageTaps, 3472);
+    EXPECT_EQ(model->table.at(0, 1), configuration0);
+}
+
 // ---- Start-up load and save at exit -------------------------------------------------------
 
 class Session : public FileCommands {
