@@ -249,3 +249,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// --- Taps against an independent implementation ------------------------------------
+// make_design_references.py computes the designs from their written description in
+// Python (single-precision storing emulated); every listed tap must match exactly.
+
+namespace {
+
+struct ReferenceTap {
+    const char* design;
+    float f1, f2, A, L, F0;
+    int N, tap;
+    float expected;
+};
+
+constexpr ReferenceTap kReferenceTaps[] = {
+#include "DesignReferences.inc"
+};
+
+TEST(IndependentReference, EveryListedTapMatchesBitForBit)
+{
+    for (const ReferenceTap& r : kReferenceTaps) {
+        Coefs c{};
+        const std::string kind = r.design;
+        const bool ok = kind == "Comb" ? vx::CombCoefs(r.F0, r.f2, r.A, static_cast<int>(r.L), kFs, r.N, c)
+                                       : windowed(kind, r.f1, r.f2, r.A, r.L, r.N)(c);
+        ASSERT_TRUE(ok) << kind << " N " << r.N;
+        EXPECT_EQ(c[r.tap], r.expected) << kind << " f1 " << r.f1 << " f2 " << r.f2 << " A " << r.A << " L " << r.L
+                                        << " N " << r.N << " tap " << r.tap;
+    }
+}
+
+}  // namespace
