@@ -60,7 +60,8 @@ void applyCombRule(StageRecord& r, int sampleRate, int maxFrequency)
 {
     const float low = static_cast<float>(static_cast<double>(sampleRate) / (r.StageTaps - 99));
     const float high = static_cast<float>(static_cast<double>(sampleRate) / 99);
-    if (low > r.CombFundamental)
+    // A NaN passes every comparison untouched; it is taken as below the range.
+    if (low > r.CombFundamental || std::isnan(r.CombFundamental))
         r.CombFundamental = low;
     else if (high < r.CombFundamental)
         r.CombFundamental = high;
@@ -402,7 +403,7 @@ void NormaliseStage(ConfigurationTable& table, int configuration, int stage)
         break;
     case kSpectralEq:
         for (float& point : r.SpectralEqCurve) {
-            if (point > 0.0f)
+            if (point > 0.0f || std::isnan(point))  // NaN would pass every clamp
                 point = 0.0f;
             else if (point < -40.0f)
                 point = -40.0f;
@@ -412,7 +413,9 @@ void NormaliseStage(ConfigurationTable& table, int configuration, int stage)
         if (r.ImportFileName.size() > kMaxImportFileNameLength)
             r.ImportFileName.clear();
         for (float& c : r.ImportCoefficients) {
-            if (c > 1.0f)
+            if (std::isnan(c))  // NaN would pass every clamp
+                c = 0.0f;
+            else if (c > 1.0f)
                 c = 1.0f;
             else if (c < -1.0f)
                 c = -1.0f;

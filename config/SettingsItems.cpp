@@ -171,6 +171,13 @@ std::optional<float> parseFloatItem(std::string_view item)
 
 QByteArray formatFloatItem(float value)
 {
+    // The reader refuses "nan" and "inf", so writing them would make the whole file
+    // unreadable (and the last session lost at the next start). Infinities become the
+    // largest float, which normalisation treats the same; NaN becomes 0.
+    if (std::isnan(value))
+        value = 0.0f;
+    else if (std::isinf(value))
+        value = std::copysign(std::numeric_limits<float>::max(), value);
     char buffer[64];
     // Without a format argument to_chars gives the shortest text that round-trips,
     // choosing fixed or exponent notation by length (fixed on a tie).

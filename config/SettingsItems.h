@@ -27,7 +27,8 @@ std::optional<int16_t> parseInt16Item(std::string_view item);
 std::optional<float> parseFloatItem(std::string_view item);
 
 // The shortest text that reads back as exactly `value`: "60", "-40", "0", "0.1",
-// "1.5E-05" (upper-case exponent, no point when the value is whole).
+// "1.5E-05" (upper-case exponent, no point when the value is whole). A value the reader
+// would refuse is written as one it takes: NaN as 0, an infinity as the largest float.
 QByteArray formatFloatItem(float value);
 
 // Takes items one at a time from a whole file held in memory. Leading spaces are

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -458,6 +459,17 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(r.ImportCoefficients[7], 1.0f);
                           EXPECT_EQ(r.ImportCoefficients[8], -1.0f);
                       }},
+        NormaliseCase{"NotANumberIsBroughtIntoRangeLikeAnyOtherValue", 3, 1, 1, kComb,
+                      [](StageRecord& r) {
+                          r.StageTaps = 1800;
+                          r.CombFundamental = std::numeric_limits<float>::quiet_NaN();
+                      },
+                      [](const StageRecord& r) {
+                          EXPECT_FLOAT_EQ(r.CombFundamental, static_cast<float>(12000.0 / 1701.0));
+                      }},
+        NormaliseCase{"NotANumberCoefficientBecomesZero", 3, 1, 0, kImportedFile,
+                      [](StageRecord& r) { r.ImportCoefficients[5] = std::numeric_limits<float>::quiet_NaN(); },
+                      [](const StageRecord& r) { EXPECT_EQ(r.ImportCoefficients[5], 0.0f); }},
         NormaliseCase{"ImportedNameOf512CharactersIsKept", 3, 1, 0, kImportedFile,
                       [](StageRecord& r) { r.ImportFileName = QString(512, QLatin1Char('x')); },
                       [](const StageRecord& r) { EXPECT_EQ(r.ImportFileName.size(), 512); }}),

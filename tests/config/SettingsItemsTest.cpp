@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(SettingsItems, FloatItemsWritten,
                          ::testing::Values(FloatText{0.0f, "0"}, FloatText{1.0f, "1"}, FloatText{60.0f, "60"},
                                            FloatText{-40.0f, "-40"}, FloatText{1.5e-5f, "1.5E-05"},
                                            FloatText{0.1f, "0.1"}, FloatText{-12.5f, "-12.5"},
-                                           FloatText{1e20f, "1E+20"}, FloatText{16777216.0f, "16777216"}));
+                                           FloatText{1e20f, "1E+20"}, FloatText{16777216.0f, "16777216"},
+                                           // Never a text the reader refuses.
+                                           FloatText{std::numeric_limits<float>::quiet_NaN(), "0"},
+                                           FloatText{-std::numeric_limits<float>::infinity(), "-3.4028235E+38"}));
 
 TEST(SettingsItems, EveryFiniteFloatSampledReadsBackBitForBit)
 {
