@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,12 +128,30 @@ void UnitServer::close()
     }
 }
 
+namespace {
+// The kernel's termios2, for a program that set its speed with BOTHER (any baud number).
+struct KernelTermios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+constexpr tcflag_t kCbaudMask = 0010017; // CBAUD, BOTHER included (linux/termbits.h)
+constexpr tcflag_t kBother = 0010000;
+} // namespace
+
 int UnitServer::currentBaud() const
 {
     // Linux pty pairs share one termios: on the master it reads what the program set.
     termios tio {};
     if (::tcgetattr(m_master, &tio) != 0)
         return 0;
+    if ((tio.c_cflag & kCbaudMask) == kBother) {
+        KernelTermios2 tio2 {};
+        if (::ioctl(m_master, _IOR('T', 0x2A, KernelTermios2), &tio2) == 0)
+            return int(tio2.c_ospeed);
+        return 0;
+    }
     return baudOfSpeed(::cfgetospeed(&tio));
 }
 
