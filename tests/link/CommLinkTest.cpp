@@ -1,1 +1,566 @@
+// The link's operations against the virtual unit on a pseudo-terminal, through the
+// real QSerialPort. Each test checks what the unit stored, not only what the link said.
+
 #include "LinkTestSupport.h"
+#include "VirtualUnit.h"
+#include "link/CommLink.h"
+#include "link/DeviceCommands.h"
+#include "link/FirmwareReports.h"
+#include "config/ScriptedOperator.h"
+#include "design/CoefficientImage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vx {
+namespace {
+
+using test::PortsFolder;
+using test::RecordingView;
+using test::TickScope;
+using test::TraceRecorder;
+using test::VirtualUnit;
+
+// A 25 ms tick: a 2 s window costs half a second, yet the unit's own real-time
+// delays (first NAK after 1 s, checksum report 0.5 s after the end) still fit.
+constexpr int kTestTickMs = 25;
+
+class LinkOnUnit : public ::testing::Test {
+protected:
+    // Starts a unit with `flags` and points COM`port` at it.
+    VirtualUnit& startUnit(const QStringList& flags = {}, int port = 1)
+    {
+        m_units.push_back(std::make_unique<VirtualUnit>(flags));
+        VirtualUnit& unit = *m_units.back();
+        EXPECT_TRUE(unit.start()) << unit.standardError().toStdString();
+        ports.point(port, unit.devicePath());
+        return unit;
+    }
+    VirtualUnit& unit() { return *m_units.front(); }
+    // A valid coefficient image of the factory settings, written once per test.
+    QString filterImage()
+    {
+        const QString path = work.filePath(QStringLiteral("Filter.bin"));
+        if (!QFileInfo::exists(path)) {
+            const Model model = test::unitReadyModel();
+            int16_t error = 0;
+            EXPECT_TRUE(CreateBinaryFilterFile(model.table, error, {}, path)) << "ErrorType " << error;
+        }
+        return path;
+    }
+
+    PortsFolder ports;
+    std::unique_ptr<VirtualUnit> seeded;  // a unit whose state a test seeds before it starts
+    TickScope tick{kTestTickMs};
+    QTemporaryDir work;
+    int16_t iCommPort = 1;
+    RecordingView view;
+    std::unique_ptr<CommLink> link = std::make_unique<CommLink>(iCommPort, &view);
+
+private:
+    std::vector<std::unique_ptr<VirtualUnit>> m_units;
+};
+
+// ---------------------------------------------------------------- command exchange
+
+TEST_F(LinkOnUnit, ReadLockCommandReturnsTheUnitsSevenCharacters)
+{
+    startUnit({"--mode-switch", "5", "--levels", "150,160"});
+    ASSERT_TRUE(link->OpenCommPort());
+    QByteArray reply;
+    ASSERT_TRUE(link->SendCommCommand("?PLR", "!PL", 7, reply, 3, 20));
+    ASSERT_EQ(reply.size(), 7);
+    EXPECT_EQ(reply.left(3), "!PL");
+    EXPECT_EQ(uint8_t(reply[4]), ModeSwitchCode(5));
+    EXPECT_EQ(uint8_t(reply[5]), 150);
+    EXPECT_EQ(uint8_t(reply[6]), 160);
+}
+
+TEST_F(LinkOnUnit, RefusedCommandFailsAtOnceOnItsBadReply)
+{
+    startUnit();
+    ASSERT_TRUE(link->OpenCommPort());
+    TraceRecorder trace;
+    QByteArray reply = "untouched";
+    EXPECT_FALSE(link->SendCommCommand("Q", "!PL", 7, reply, 0, 20));
+    EXPECT_EQ(trace.count("SendCommCommand: Bad Response"), 1);
+    EXPECT_EQ(trace.count("SendCommCommand: Failed on Bad Response"), 1);
+    EXPECT_EQ(trace.count("SendCommCommand: Failed on Timeout"), 0);
+    EXPECT_EQ(reply, "untouched");
+    // The unit is in step again: the next command is understood.
+    EXPECT_TRUE(link->SendCommCommand("?PLR", "!PL", 7, reply, 0, 20));
+}
+
+TEST_F(LinkOnUnit, SilentUnitGetsThreeAttemptsEachFollowedByAFlush)
+{
+    startUnit({"--silent"});
+    ASSERT_TRUE(link->OpenCommPort());
+    TraceRecorder trace;
+    QByteArray reply;
+    EXPECT_FALSE(link->SendCommCommand("?PLR", "!PL", 7, reply, 3, 20));
+    EXPECT_EQ(trace.count("SendCommCommand ?PLR"), 3);
+    // Every failed attempt of a retried command is followed by a flush, the last included.
+    EXPECT_EQ(trace.count("SendCommCommand: Re-send, Timeout"), 3);
+    EXPECT_EQ(trace.count("SendCommCommand: Failed on Timeout"), 0);
+    EXPECT_EQ(trace.count("FlushComm"), 3);
+    EXPECT_TRUE(link->IsCommPortOpen());
+}
+
+TEST_F(LinkOnUnit, EmptyPhraseSucceedsAfterTheWholeWindowAndStores)
+{
+    VirtualUnit& u = startUnit();
+    ASSERT_TRUE(link->OpenCommPort());
+    QByteArray reply = "untouched";
+    QByteArray command("?PLS");
+    command += char(1);
+    command += char(ModeSwitchCode(6));
+    command += char(200);
+    command += char(130);
+    EXPECT_TRUE(link->SendCommCommand(command, {}, 0, reply, 3, 20));
+    EXPECT_EQ(reply, "untouched");
+    const QJsonObject state = u.unitState();
+    EXPECT_EQ(state.value("lock").toInt(), 1);
+    EXPECT_EQ(state.value("modeSwitch").toInt(), 6);
+    EXPECT_EQ(state.value("leftLevel").toInt(), 200);
+    EXPECT_EQ(state.value("rightLevel").toInt(), 130);
+}
+
+TEST_F(LinkOnUnit, OperationsOnAClosedPortFailWithoutTouchingTheLine)
+{
+    QByteArray reply;
+    EXPECT_FALSE(link->SendCommCommand("?PLR", "!PL", 7, reply, 3, 20));
+    EXPECT_FALSE(link->GetCommResponse("!PL", 7, reply, 20));
+    uint64_t sum = 0;
+    EXPECT_FALSE(link->SendFileXModem(filterImage(), 1, kImageSize, sum));
+    int16_t error = 0;
+    EXPECT_FALSE(link->UploadFilterCoeffs(error));
+    EXPECT_EQ(error, kLinkPortNotOpen);
+    EXPECT_FALSE(link->UpdateFirmware(AutomaticFirmwarePath(), false, error));
+    EXPECT_EQ(error, kLinkPortNotOpen);
+}
+
+// ---------------------------------------------------------------- port search
+
+TEST_F(LinkOnUnit, PortSearchTriesTheSelectedPortFirstAndMovesTheMenuToWhereTheUnitIs)
+{
+    VirtualUnit& silent = startUnit({"--silent"}, 2);
+    startUnit({}, 3);
+    Q_UNUSED(silent);
+    iCommPort = 5;
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    EXPECT_EQ(iCommPort, 3);
+    EXPECT_EQ(view.menuPorts, QList<int>{3});
+    EXPECT_EQ(view.portLabels, (QStringList{"Port: COM 5", "Port: COM 1", "Port: COM 2", "Port: COM 3"}));
+    EXPECT_TRUE(link->IsCommPortOpen());
+}
+
+TEST_F(LinkOnUnit, PortSearchWithoutAUnitTriesEveryPortOnceAndKeepsTheSelection)
+{
+    iCommPort = 9;
+    EXPECT_FALSE(link->DetermineCOMMPort());
+    EXPECT_EQ(iCommPort, 9);
+    EXPECT_FALSE(link->IsCommPortOpen());
+    QStringList expected{"Port: COM 9"};
+    for (int n = 1; n <= 8; ++n)
+        expected << QStringLiteral("Port: COM %1").arg(n);
+    EXPECT_EQ(view.portLabels, expected);
+    EXPECT_TRUE(view.menuPorts.isEmpty());
+}
+
+TEST_F(LinkOnUnit, PortSearchOnTheSelectedPortLeavesTheMenuAlone)
+{
+    startUnit({}, 4);
+    iCommPort = 4;
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    EXPECT_EQ(view.portLabels, QStringList{"Port: COM 4"});
+    EXPECT_TRUE(view.menuPorts.isEmpty());
+}
+
+TEST(SerialPortFacility, ResolvesComPortsThroughThePortsFolderElseToSerialDevices)
+{
+    PortsFolder ports;
+    ports.point(2, QStringLiteral("/dev/ttyUSB7"));
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(2), QStringLiteral("/dev/ttyUSB7"));
+    QFile::remove(ports.folder() + QStringLiteral("/COM6"));
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(6), QStringLiteral("/dev/ttyS5"));
+}
+
+TEST_F(LinkOnUnit, RefusedPortsSayWhyAndHowToFixIt)
+{
+    startUnit();
+    SerialPortFacility first;
+    first.setDeviceOverride(unit().devicePath());
+    ASSERT_TRUE(first.open());
+    SerialPortFacility second;
+    second.setDeviceOverride(unit().devicePath());
+    EXPECT_FALSE(second.open());
+    EXPECT_EQ(second.lastRefusal().kind, PortRefusal::Kind::Busy);
+    EXPECT_TRUE(second.lastRefusal().text.contains("in use")) << second.lastRefusal().text.toStdString();
+
+    SerialPortFacility absent;
+    absent.setPortNumber(7);  // points nowhere in the test's ports folder
+    EXPECT_FALSE(absent.open());
+    EXPECT_EQ(absent.lastRefusal().kind, PortRefusal::Kind::NoSuchDevice);
+    EXPECT_TRUE(absent.lastRefusal().text.contains("ln -s")) << absent.lastRefusal().text.toStdString();
+}
+
+// ---------------------------------------------------------------- panel lock
+
+struct StoreCase {
+    const char* name;
+    LockSettings settings;
+    int storedPosition;  // what the unit keeps
+    bool confirmed;      // the read-back matches what was asked for
+};
+
+class StoreLockSettingsOnUnit : public LinkOnUnit, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreLockSettingsOnUnit, StoresAndReadsBack)
+{
+    VirtualUnit& u = startUnit({"--mode-switch", "2", "--levels", "170,180"});
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    const LockSettings& s = GetParam().settings;
+    EXPECT_EQ(link->StoreLockSettings(s.PanelLock, s.ModeSwitch, s.InputLevel), GetParam().confirmed);
+    const QJsonObject state = u.unitState();
+    EXPECT_EQ(state.value("lock").toInt(), s.PanelLock);
+    EXPECT_EQ(state.value("modeSwitch").toInt(), GetParam().storedPosition);
+    EXPECT_EQ(state.value("leftLevel").toInt(), s.InputLevel[0]);
+    EXPECT_EQ(state.value("rightLevel").toInt(), s.InputLevel[1]);
+    LockSettings read;
+    ASSERT_TRUE(link->RetrieveLockSettings(read.PanelLock, read.ModeSwitch, read.InputLevel));
+    EXPECT_EQ(read.PanelLock, s.PanelLock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StoreLockSettingsOnUnit,
+    ::testing::Values(StoreCase{"Unlocked", {0, 3, {191, 191}}, 3, true},
+                      StoreCase{"ModeSwitchAtB", {1, 5, {191, 191}}, 5, true},
+                      StoreCase{"AllAtBypassWithExtremeLevels", {2, 0, {128, 255}}, 0, true},
+                      // Sent as "D"; the unit reads back D, not the position asked for.
+                      StoreCase{"PositionBeyondDIsStoredAsDAndNotConfirmed", {1, 9, {191, 191}}, 7, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Seeds the unit's stored lock before it starts.
+void seedLock(VirtualUnit& unit, int lock, int position, int left, int right)
+{
+    QJsonObject o;
+    o["lock"] = lock;
+    o["modeSwitch"] = position;
+    o["leftLevel"] = left;
+    o["rightLevel"] = right;
+    test::writeFile(QDir(unit.stateDir()).filePath("unit.json"), QJsonDocument(o).toJson());
+}
+
+struct PanelCommandCase {
+    const char* name;
+    PanelCommand command;
+    int lockBefore;
+    int lockAfter;
+    bool takesPanelValues;  // locked at the panel's own position and levels
+    const char* text;
+};
+
+class PanelCommandOnUnit : public LinkOnUnit, public ::testing::WithParamInterface<PanelCommandCase> {};
+
+TEST_P(PanelCommandOnUnit, LocksAtWhatTheUnitReportsAndConfirms)
+{
+    const PanelCommandCase& c = GetParam();
+    seeded = std::make_unique<VirtualUnit>(QStringList{"--mode-switch", "6", "--levels", "140,220"});
+    seedLock(*seeded, c.lockBefore, 3, 150, 160);
+    ASSERT_TRUE(seeded->start());
+    ports.point(1, seeded->devicePath());
+    ScriptedOperator op;
+    ASSERT_TRUE(RunPanelCommand(c.command, *link, op));
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].text, QString::fromLatin1(c.text));
+    EXPECT_EQ(op.messages[0].icon, Icon::Information);
+    const QJsonObject state = seeded->unitState();
+    EXPECT_EQ(state.value("lock").toInt(), c.lockAfter);
+    if (c.takesPanelValues) {
+        EXPECT_EQ(state.value("modeSwitch").toInt(), 6);
+        EXPECT_EQ(state.value("leftLevel").toInt(), 140);
+        EXPECT_EQ(state.value("rightLevel").toInt(), 220);
+    }
+    EXPECT_TRUE(link->IsCommPortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PanelCommandOnUnit,
+    ::testing::Values(
+        PanelCommandCase{"UnlockALockedUnit", PanelCommand::Unlock, 2, 0, false, "The Vorantix panel is unlocked."},
+        PanelCommandCase{"LockModeSwitchOfAnUnlockedUnit", PanelCommand::LockModeSwitch, 0, 1, true,
+                         "The Vorantix panel mode switch is locked."},
+        PanelCommandCase{"LockAllOfAModeLockedUnitUnlocksItFirst", PanelCommand::LockAll, 1, 2, true,
+                         "The Vorantix panel mode switch and level controls are locked."},
+        PanelCommandCase{"LockAllOfAnAllLockedUnit", PanelCommand::LockAll, 2, 2, true,
+                         "The Vorantix panel mode switch and level controls are locked."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkOnUnit, PanelCommandWithoutAUnitReportsACommunicationsError)
+{
+    ScriptedOperator op;
+    EXPECT_FALSE(RunPanelCommand(PanelCommand::LockAll, *link, op));
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("Communications Error!"));
+    EXPECT_EQ(op.messages[0].text,
+              QStringLiteral("Error finding the Vorantix.\rMake sure the Vorantix is connected and powered ON."));
+    EXPECT_EQ(op.messages[0].icon, Icon::Critical);
+}
+
+TEST_F(LinkOnUnit, RetrievingLevelsOfALevelLockedUnitWarnsAndKeepsTheDialogsLevels)
+{
+    seeded = std::make_unique<VirtualUnit>();
+    seedLock(*seeded, 2, 3, 150, 160);
+    ASSERT_TRUE(seeded->start());
+    ports.point(1, seeded->devicePath());
+    ScriptedOperator op;
+    std::array<int16_t, 2> levels{191, 191};
+    EXPECT_FALSE(RetrieveLevelSettings(*link, op, levels));
+    EXPECT_EQ(levels, (std::array<int16_t, 2>{191, 191}));
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("Unable to Retreive Levels."));
+    EXPECT_EQ(op.messages[0].icon, Icon::Exclamation);
+}
+
+// ---------------------------------------------------------------- filter upload
+
+TEST_F(LinkOnUnit, UploadSendsTheImageTheUnitStoresAndChecksItsChecksum)
+{
+    VirtualUnit& u = startUnit({"--nak-block", "3:3"});
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    link->setFilterImagePath(filterImage());
+    TraceRecorder trace;
+    int16_t error = -1;
+    EXPECT_TRUE(link->UploadFilterCoeffs(error));
+    EXPECT_EQ(error, kLinkNoError);
+    EXPECT_EQ(u.storedFilterImage(), test::readFile(filterImage())) << u.standardError().toStdString();
+    EXPECT_EQ(view.progressMaximum, 1792);
+    EXPECT_EQ(view.progressValue, 1792);
+    EXPECT_EQ(view.packetLabel, QStringLiteral("1792"));
+    EXPECT_EQ(trace.countStartingWith("SendFileXModem: Re-send"), 3);  // block 3, four sends
+    EXPECT_TRUE(view.commInfo.contains("Preparing Vorantix IV for Programming"));
+    EXPECT_TRUE(view.commInfo.contains("Sending information to Vorantix IV"));
+    EXPECT_TRUE(link->IsCommPortOpen());
+}
+
+struct UploadFailureCase {
+    const char* name;
+    QStringList flags;
+    const char* cancelWhen;  // CommInfo caption at which Cancel is pressed; "" none
+    int cancelAtBlock;       // block at which Cancel is pressed; 0 none
+    int16_t errorType;
+    bool portOpenAfter;
+};
+
+class UploadFailure : public LinkOnUnit, public ::testing::WithParamInterface<UploadFailureCase> {};
+
+TEST_P(UploadFailure, EndsWithItsErrorTypeAndTheUnitKeepsNoImage)
+{
+    const UploadFailureCase& c = GetParam();
+    VirtualUnit& u = startUnit(c.flags);
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    link->setFilterImagePath(filterImage());
+    view.onPump = [&c, this](CommLink& l) {
+        if ((*c.cancelWhen && view.commInfo.contains(QString::fromLatin1(c.cancelWhen)))
+            || (c.cancelAtBlock > 0 && view.progressValue >= c.cancelAtBlock))
+            l.bDownldCancel = true;
+    };
+    TraceRecorder trace;
+    int16_t error = -1;
+    EXPECT_FALSE(link->UploadFilterCoeffs(error));
+    EXPECT_EQ(error, c.errorType);
+    EXPECT_EQ(link->IsCommPortOpen(), c.portOpenAfter);
+    EXPECT_TRUE(u.storedFilterImage().isEmpty());
+    if (c.portOpenAfter && error == kLinkCancelled) {
+        // "nnn" and a flush brought the unit back: it answers the next command.
+        EXPECT_EQ(trace.count("FlushComm"), 1);
+        QByteArray reply;
+        EXPECT_TRUE(link->SendCommCommand("?PLR", "!PL", 7, reply, 0, 20));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadFailure,
+    ::testing::Values(
+        UploadFailureCase{"CancelDuringThePrompts", {}, "Preparing Vorantix IV for Programming", 0, kLinkCancelled, true},
+        UploadFailureCase{"CancelDuringTheTransfer", {}, "", 40, kLinkCancelled, false},
+        UploadFailureCase{"BlockRefusedUntilTheSenderGivesUp", {"--nak-block", "2:10"}, "", 0, kLinkTransferFailed, false},
+        UploadFailureCase{"UnitHangsUpMidTransfer", {"--hangup-after-block", "20"}, "", 0, kLinkTransferFailed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkOnUnit, WrongChecksumReportFailsWithErrorTypeZero)
+{
+    VirtualUnit& u = startUnit({"--corrupt-filter-checksum"});
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    link->setFilterImagePath(filterImage());
+    int16_t error = -1;
+    EXPECT_FALSE(link->UploadFilterCoeffs(error));
+    EXPECT_EQ(error, kLinkNoError);
+    EXPECT_EQ(u.storedFilterImage(), test::readFile(filterImage()));  // the unit has it; the report lied
+}
+
+// ---------------------------------------------------------------- firmware
+
+struct FirmwareCase {
+    const char* name;
+    QStringList flags;   // the unit's version and report form
+    const char* fileVersion;
+    bool transfers;
+    int imageSize = 1024;
+};
+
+class FirmwareUpdateOnUnit : public LinkOnUnit, public ::testing::WithParamInterface<FirmwareCase> {};
+
+TEST_P(FirmwareUpdateOnUnit, SendsTheFileOnlyWhenTheUnitIsOlder)
+{
+    const FirmwareCase& c = GetParam();
+    VirtualUnit& u = startUnit(c.flags);
+    const QString file = test::makeFirmwareFile(work.path(), QString::fromLatin1(c.fileVersion), c.imageSize);
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    const QString versionBefore = u.unitState().value("firmwareVersion").toString();
+    int16_t error = -1;
+    EXPECT_TRUE(link->UpdateFirmware(file, false, error));
+    EXPECT_EQ(error, kLinkNoError);
+    if (c.transfers) {
+        EXPECT_EQ(u.storedFirmware(), test::readFile(file).mid(kFirmwareHeaderLength));
+        EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QString::fromLatin1(c.fileVersion));
+        EXPECT_TRUE(view.captions.contains("Upgrading Firmware"));
+    } else {
+        EXPECT_TRUE(u.storedFirmware().isEmpty());
+        EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), versionBefore);
+        EXPECT_FALSE(view.captions.contains("Upgrading Firmware"));
+    }
+    EXPECT_EQ(view.cancelStates.value(0), false);  // no Cancel while the versions are compared
+    EXPECT_TRUE(link->IsCommPortOpen());
+    // The unit is back at its command prompt.
+    QByteArray reply;
+    EXPECT_TRUE(link->SendCommCommand("?PLR", "!PL", 7, reply, 0, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, FirmwareUpdateOnUnit,
+    ::testing::Values(
+        FirmwareCase{"EqualLongForm", {"--firmware-version", "0001.0003"}, "0001.0003", false},
+        FirmwareCase{"NewerUnitLongForm", {"--firmware-version", "0002.0000"}, "0001.0003", false},
+        FirmwareCase{"EqualShortForm", {"--firmware-version", "01.03"}, "0001.0003", false},
+        FirmwareCase{"OlderUnitLongForm", {"--firmware-version", "0001.0002"}, "0001.0003", true},
+        FirmwareCase{"OlderUnitShortFormSmallerMinor", {"--firmware-version", "01.02"}, "0001.0003", true},
+        FirmwareCase{"OlderUnitReportingMswLsw",
+                     {"--firmware-version", "0001.0001", "--checksum-form", "msw"}, "0001.0003", true,
+                     16384}),  // large enough for a two-digit high word
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FirmwareFailureCase {
+    const char* name;
+    QByteArray header;  // replaces the file's first 19 bytes; empty: file missing
+    int16_t errorType;
+    const char* unitVersionAfter;
+};
+
+class FirmwareFileFault : public LinkOnUnit, public ::testing::WithParamInterface<FirmwareFailureCase> {};
+
+TEST_P(FirmwareFileFault, EndsWithItsErrorTypeAndInstallsNothing)
+{
+    VirtualUnit& u = startUnit({"--firmware-version", "0001.0001"});
+    QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+    ASSERT_FALSE(file.isEmpty());
+    if (GetParam().header.isEmpty()) {
+        QFile::remove(file);
+    } else {
+        QByteArray bytes = test::readFile(file);
+        bytes.replace(0, kFirmwareHeaderLength, GetParam().header);
+        ASSERT_TRUE(test::writeFile(file, bytes));
+    }
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    int16_t error = -1;
+    EXPECT_FALSE(link->UpdateFirmware(file, false, error));
+    EXPECT_EQ(error, GetParam().errorType);
+    EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QString::fromLatin1(GetParam().unitVersionAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirmwareFileFault,
+    ::testing::Values(FirmwareFailureCase{"MissingFile", {}, kLinkFirmwareFileError, "0001.0001"},
+                      FirmwareFailureCase{"MalformedVersion", "1.3      0x00000000", kLinkFirmwareFileError,
+                                          "0001.0001"},
+                      // The image arrives intact, but the file promised another checksum.
+                      FirmwareFailureCase{"ChecksumTextDisagrees", "0001.00030xDEADBEEF",
+                                          kLinkFirmwareChecksumMismatch, "0001.0003"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VersionQueryCase {
+    const char* unitVersion;
+    const char* reported;
+};
+
+class FirmwareVersionQuery : public LinkOnUnit, public ::testing::WithParamInterface<VersionQueryCase> {};
+
+TEST_P(FirmwareVersionQuery, ReportsTheLongForm)
+{
+    startUnit({"--firmware-version", GetParam().unitVersion});
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    QString version;
+    EXPECT_TRUE(link->GetFirmwareVersion(version));
+    EXPECT_EQ(version, QString::fromLatin1(GetParam().reported));
+    QByteArray reply;
+    EXPECT_TRUE(link->SendCommCommand("?PLR", "!PL", 7, reply, 0, 20));  // back at the command prompt
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FirmwareVersionQuery,
+                         ::testing::Values(VersionQueryCase{"0001.0003", "0001.0003"},
+                                           VersionQueryCase{"02.07", "0002.0007"}));
+
+// ---------------------------------------------------------------- manual update
+
+class RecordingManualView : public ManualUpdateView {
+public:
+    void setCountdown(const QString& t) override { countdown << t; }
+    void setFirmwareInfo(const QString& t) override { info << t; }
+    void showTransferWindow() override { transferShown = true; }
+    QStringList countdown, info;
+    bool transferShown = false;
+};
+
+TEST_F(LinkOnUnit, ManualUpdateWaitsForThePowerOnPromptAt9600Baud)
+{
+    VirtualUnit& u = startUnit({"--clear-held", "--clear-delay", "300", "--firmware-version", "0001.0001"});
+    const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+    RecordingManualView manual;
+    int16_t error = -1;
+    EXPECT_TRUE(ManualUpdateFirmware(*link, file, error, &manual))
+        << "ErrorType " << error << u.standardError().toStdString();
+    EXPECT_EQ(error, kLinkNoError);
+    EXPECT_EQ(u.storedFirmware(), test::readFile(file).mid(kFirmwareHeaderLength));
+    EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QStringLiteral("0001.0003"));
+    EXPECT_EQ(manual.countdown.value(0), QStringLiteral("40"));
+    EXPECT_TRUE(manual.transferShown);
+    EXPECT_FALSE(link->IsCommPortOpen());
+    EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
+}
+
+TEST_F(LinkOnUnit, ManualUpdateWithoutThePromptTimesOutWithErrorTypeFour)
+{
+    TickScope fast(5);  // 40 s of ticks in 2 s
+    VirtualUnit& u = startUnit({"--firmware-version", "0001.0001"});
+    const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+    RecordingManualView manual;
+    int16_t error = -1;
+    EXPECT_FALSE(ManualUpdateFirmware(*link, file, error, &manual));
+    EXPECT_EQ(error, kLinkNoResponse);
+    EXPECT_TRUE(u.storedFirmware().isEmpty());
+    EXPECT_EQ(manual.countdown.first(), QStringLiteral("40"));
+    EXPECT_EQ(manual.countdown.last(), QStringLiteral("0"));
+    EXPECT_EQ(ManualUpdateFailureText(error).left(51),
+              QStringLiteral("Timed out waiting for Vorantix IV to be powered ON."));
+}
+
+}  // namespace
+}  // namespace vx

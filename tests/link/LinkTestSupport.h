@@ -2,6 +2,7 @@
 // Helpers of the device link tests: a private ports folder, a faster tick, a view
 // that records what the link showed, and the link's trace captured as text.
 
+#include "config/ConfigurationTable.h"
 #include "link/CommLink.h"
 #include "link/TenthsTimer.h"
 
@@ -132,6 +133,20 @@ inline QString makeFirmwareFile(const QString& folder, const QString& version, i
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return {};
     return out;
+}
+
+// The New settings with every record's algorithm set: the unit refuses an image whose
+// stage header carries an algorithm other than 1 or 2, whatever the stage type.
+inline Model unitReadyModel()
+{
+    Model model;
+    ResetAllConfigurations(model);
+    for (auto& configuration : model.table.records)
+        for (StageRecord& record : configuration)
+            if (record.AdaptAlgorithm != 1 && record.AdaptAlgorithm != 2)
+                record.AdaptAlgorithm = 1;
+    NormaliseAll(model.table);
+    return model;
 }
 
 inline QByteArray readFile(const QString& path)
