@@ -163,7 +163,8 @@ TEST(UnitProtocol, ABrokenCommandFollowedByAQuestionMarkStartsAfresh)
 
 TEST(UnitProtocol, BytesOneAtATimeGiveTheSameRepliesAsAllAtOnce)
 {
-    const QByteArray script = QByteArray("?PLRX?PLS\x01\x0A\x90\xA0?PLR?FWUn?VRX\x01\x05", 33);
+    static const char raw[] = "?PLRX?PLS\x01\x0A\x90\xA0?PLR?FWUn?VRX\x01\x05";
+    const QByteArray script(raw, sizeof raw - 1);
     Harness whole;
     const QByteArray all = whole.send(script);
     Harness single;
@@ -181,6 +182,8 @@ struct BannerCase {
     const char* reported;
     const char* widened;
 };
+
+void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.flag; }
 
 class FirmwareBanner : public ::testing::TestWithParam<BannerCase> {};
 
@@ -355,6 +358,8 @@ struct ChecksumCase {
     const char* msw;
 };
 
+void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << c.plain; }
+
 class ChecksumReport : public ::testing::TestWithParam<ChecksumCase> {};
 
 TEST_P(ChecksumReport, FitsTheProgramsParserInBothForms)
@@ -472,6 +477,8 @@ struct ByteCase {
     int zoom;
     int expected;
 };
+
+void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.coefficient << " x zoom " << c.zoom; }
 
 class CoefficientByte : public ::testing::TestWithParam<ByteCase> {};
 
@@ -763,6 +770,8 @@ struct Spoil {
     int offset;
     char value;
 };
+
+void PrintTo(const Spoil& c, std::ostream* os) { *os << c.name; }
 
 class SpoiledImage : public ::testing::TestWithParam<Spoil> {};
 

@@ -192,6 +192,8 @@ struct FirmwareCase {
     const char* form; // --checksum-form
 };
 
+void PrintTo(const FirmwareCase& c, std::ostream* os) { *os << c.name; }
+
 class FirmwareTransfer : public ::testing::TestWithParam<FirmwareCase> {};
 
 TEST_P(FirmwareTransfer, InstallsTheFileAndReportsItsChecksumText)
