@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -21,18 +22,17 @@ constexpr double kLibraryTwoPi = 6.283185526;  // the library's own 2*pi, for wi
 
 IfftFunction loadIfft()
 {
-    static QLibrary* library = nullptr;
+    static std::unique_ptr<QLibrary> library;
     static IfftFunction function = nullptr;
     if (function)
         return function;
     for (const QString& folder : vx::libraryDirectories()) {
-        auto* candidate = new QLibrary(QDir(folder).filePath(QStringLiteral("vorantix")));
+        auto candidate = std::make_unique<QLibrary>(QDir(folder).filePath(QStringLiteral("vorantix")));
         if (candidate->load()) {
-            library = candidate;
+            library = std::move(candidate);
             function = reinterpret_cast<IfftFunction>(library->resolve("CalculateIFFT"));
             return function;
         }
-        delete candidate;
     }
     return nullptr;
 }
