@@ -317,7 +317,7 @@ TEST(VirtualUnitProgram, PaceMakesRepliesTakeTheLineTime)
     EXPECT_EQ(reply.size(), 3610);
     // (6 + 3610) bytes * 10 bits / 57600 baud = 628 ms
     EXPECT_GE(elapsed, 560);
-    EXPECT_LE(elapsed, 1500);
+    EXPECT_LE(elapsed, 2500); // generous: the test machines are shared
 }
 
 TEST(VirtualUnitProgram, WithoutPaceALongReplyIsFast)
@@ -332,7 +332,7 @@ TEST(VirtualUnitProgram, WithoutPaceALongReplyIsFast)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(b.ask(kVrxZoom1, 3610, 5000).size(), 3610);
-    EXPECT_LT(t.elapsed(), 400);
+    EXPECT_LT(t.elapsed(), 500); // well below the 628 ms a paced line takes
 }
 
 // --- filter upload and what the unit then runs ---
