@@ -189,6 +189,19 @@ bool CommLink::DetermineCOMMPort()
     DebugTrace(QStringLiteral("DetermineCOMMPort"));
     m_port.discardInput();
     m_port.close();
+    if (!m_port.deviceOverride().isEmpty()) {
+        // One named device (the command-line tool's --port /dev/...): no search.
+        m_view->setPortLabel(QStringLiteral("Port: ") + m_port.deviceOverride());
+        QByteArray reply;
+        if (m_port.open()
+            && SendCommCommand(kReadLockCommand, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
+                               kSearchTenths))
+            return true;
+        if (!m_port.isOpen() && m_port.lastRefusal().kind != PortRefusal::Kind::None)
+            m_view->portRefused(m_port.lastRefusal());
+        m_port.close();
+        return false;
+    }
     for (int k = 0; k <= kHighestPort; ++k) {
         if (k == m_iCommPort)
             continue;
@@ -196,6 +209,7 @@ bool CommLink::DetermineCOMMPort()
         m_port.setPortNumber(number);
         m_view->setPortLabel(QStringLiteral("Port: COM %1").arg(m_port.portNumber()));
         if (!m_port.open()) {
+            m_view->portRefused(m_port.lastRefusal());
             DebugTrace(QStringLiteral("DetermineCOMMPort: COM%1 not opened: %2")
                            .arg(number)
                            .arg(m_port.lastRefusal().text));

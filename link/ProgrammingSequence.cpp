@@ -80,17 +80,8 @@ ProgrammingOutcome programSteps(Model& model, ProgrammingRun& run, CommLink& lin
     TransferView& view = link.view();
 
     view.setCommInfoCaption(QStringLiteral("Finding Vorantix IV"));
-    bool found = false;
-    if (!run.portDevice.isEmpty()) {
-        // An explicit device: no search, but the same check that the unit answers.
-        link.port().setDeviceOverride(run.portDevice);
-        view.setPortLabel(QStringLiteral("Port: ") + run.portDevice);
-        QByteArray reply;
-        found = link.OpenCommPort() && link.SendCommCommand("?PLR", "!PL", 7, reply, 3, 20);
-    } else {
-        found = link.DetermineCOMMPort();
-    }
-    if (!found) {
+    link.port().setDeviceOverride(run.portDevice);
+    if (!link.DetermineCOMMPort()) {
         op.message(QString::fromLatin1(kNotFoundText), QString::fromLatin1(kCommTitle), Icon::Critical);
         return ProgrammingOutcome::Failed;
     }

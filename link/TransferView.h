@@ -8,6 +8,7 @@
 namespace vx {
 
 class CommLink;
+struct PortRefusal;
 
 class TransferView {
 public:
@@ -30,6 +31,8 @@ public:
     // The link this view shows (null when it goes away); the window's Cancel button
     // sets its bDownldCancel.
     virtual void linkAttached(CommLink*) {}
+    // The system refused to open a port during the port search (the search goes on).
+    virtual void portRefused(const PortRefusal&) {}
 };
 
 // What the main window offers the device operations while they run.

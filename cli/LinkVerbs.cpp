@@ -1,0 +1,326 @@
+// Device verbs: `program`, `lock`, `lock-settings`, `firmware-version`. They run the
+// same logic as the configuration program's commands, headless: messages go to
+// stderr as the program would show them, progress is a text bar on stderr, and a
+// port the system refuses is explained (which device, why, how to fix it).
+// Ctrl+C during a device operation presses the transfer window's Cancel.
+
+#include "CliOperator.h"
+#include "Verb.h"
+
+#include "config/SettingsFile.h"
+#include "link/CommLink.h"
+#include "link/DeviceCommands.h"
+#include "link/TenthsTimer.h"
+
+#include <QTextStream>
+
+#include <csignal>
+#include <memory>
+
+namespace vx::cli {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// While alive, Ctrl+C asks the running operation to cancel; a second Ctrl+C ends
+// the program as usual.
+class InterruptAsCancel {
+public:
+    InterruptAsCancel()
+    {
+        g_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptAsCancel() { sigaction(SIGINT, &m_previous, nullptr); }
+
+private:
+    struct sigaction m_previous {};
+};
+
+// The transfer window on a terminal: step captions as lines, block progress as a bar.
+class TerminalView : public TransferView {
+public:
+    void setCommInfoCaption(const QString& text) override
+    {
+        if (text == m_lastStep)
+            return;
+        endBar();
+        m_lastStep = text;
+        err() << text << "...\n";
+        m_err.flush();
+    }
+    void setProgressMaximum(int maximum) override
+    {
+        m_maximum = maximum;
+        m_drawn = -1;
+        draw(0);
+    }
+    void setProgressValue(int value) override
+    {
+        draw(value);
+        if (value >= m_maximum)
+            endBar();  // the outcome message follows on its own line
+    }
+    void linkAttached(CommLink* link) override { m_link = link; }
+    void pumped() override
+    {
+        if (g_interrupted && m_link && !m_link->bDownldCancel) {
+            m_link->bDownldCancel = true;
+            endBar();
+            err() << "cancelling...\n";
+            m_err.flush();
+        }
+    }
+    void portRefused(const PortRefusal& refusal) override
+    {
+        // A missing COMn is the normal case of a search; refusals of devices that
+        // exist are what the operator can fix.
+        if (refusal.kind != PortRefusal::Kind::NoSuchDevice || m_explicitDevice)
+            m_refusals << refusal.text;
+    }
+    void setExplicitDevice(bool explicitDevice) { m_explicitDevice = explicitDevice; }
+    void reportRefusals()
+    {
+        endBar();
+        m_refusals.removeDuplicates();
+        for (const QString& text : m_refusals)
+            err() << "vorantix-cli: " << text << '\n';
+        m_err.flush();
+    }
+    void endBar()
+    {
+        if (m_barOpen) {
+            err() << '\n';
+            m_barOpen = false;
+        }
+    }
+    ~TerminalView() override { endBar(); }
+
+private:
+    QTextStream& err() { return m_err; }
+    void draw(int value)
+    {
+        if (m_maximum <= 0)
+            return;
+        constexpr int kWidth = 40;
+        const int filled = int(qint64(value) * kWidth / m_maximum);
+        const int percent = int(qint64(value) * 100 / m_maximum);
+        if (percent == m_drawn && value != m_maximum)
+            return;
+        m_drawn = percent;
+        err() << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(kWidth - filled, QLatin1Char(' '))
+              << "] " << value << '/' << m_maximum << " blocks";
+        m_err.flush();
+        m_barOpen = true;
+    }
+
+    QTextStream m_err{stderr};
+    QString m_lastStep;
+    int m_maximum = 0;
+    int m_drawn = -1;
+    bool m_barOpen = false;
+    bool m_explicitDevice = false;
+    CommLink* m_link = nullptr;
+    QStringList m_refusals;
+};
+
+struct PortChoice {
+    int16_t comPort = 0;  // 1..9 when chosen by number
+    QString device;       // a device path
+};
+
+// Takes "--port COMn|DEVICE" and "--yes" out of `args`. False on a malformed option.
+bool takeOptions(QStringList& args, PortChoice& port, bool* yes, QString& error)
+{
+    for (int i = 0; i < args.size();) {
+        const QString a = args[i];
+        if (a == QLatin1String("--port")) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("--port needs COM1..COM9 or a device path");
+                return false;
+            }
+            const QString value = args[i + 1];
+            if (value.startsWith(QLatin1Char('/'))) {
+                port.device = value;
+            } else {
+                bool ok = false;
+                const int n = value.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ? value.mid(3).toInt(&ok) : 0;
+                if (!ok || n < kLowestPort || n > kHighestPort) {
+                    error = QStringLiteral("--port needs COM1..COM9 or a device path, not '%1'").arg(value);
+                    return false;
+                }
+                port.comPort = int16_t(n);
+            }
+            args.remove(i, 2);
+        } else if (yes && a == QLatin1String("--yes")) {
+            *yes = true;
+            args.remove(i);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option '%1'").arg(a);
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+QString portsHint()
+{
+    return QStringLiteral("Ports: COMn is the device that %1/COMn points at, else /dev/ttyS<n-1>.")
+        .arg(SerialPortFacility::portsFolder());
+}
+
+int runProgram(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    PortChoice port;
+    bool yes = false;
+    QString error;
+    if (!takeOptions(args, port, &yes, error))
+        return fail(error);
+    if (args.size() != 1)
+        return usage("program");
+    auto model = std::make_unique<Model>();
+    CliOperator op(yes);
+    TenthsTimer::setFatalReporter(&op);
+    if (!OpenSettingsFileWithPort(*model, args[0], op))
+        return 1;
+    if (port.comPort)
+        model->settings.iCommPort = port.comPort;
+    TerminalView view;
+    view.setExplicitDevice(!port.device.isEmpty());
+    ProgrammingRun run{op, &view, nullptr, {}, {}, port.device};
+    InterruptAsCancel interrupt;
+    const ProgrammingOutcome outcome = ProgramVorantix(*model, run);
+    view.endBar();
+    if (outcome == ProgrammingOutcome::Failed)
+        view.reportRefusals();
+    return outcome == ProgrammingOutcome::Succeeded ? 0 : 1;
+}
+
+// Opens a link for the small verbs and finds the unit; reports refusals on failure.
+std::unique_ptr<CommLink> findUnit(int16_t& iCommPort, const PortChoice& port, TerminalView& view)
+{
+    if (port.comPort)
+        iCommPort = port.comPort;
+    auto link = std::make_unique<CommLink>(iCommPort, &view);
+    link->port().setDeviceOverride(port.device);
+    view.setExplicitDevice(!port.device.isEmpty());
+    return link;
+}
+
+int runLock(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    PortChoice port;
+    QString error;
+    if (!takeOptions(args, port, nullptr, error))
+        return fail(error);
+    if (args.size() != 1)
+        return usage("lock");
+    PanelCommand command;
+    if (args[0] == QLatin1String("unlock"))
+        command = PanelCommand::Unlock;
+    else if (args[0] == QLatin1String("mode"))
+        command = PanelCommand::LockModeSwitch;
+    else if (args[0] == QLatin1String("all"))
+        command = PanelCommand::LockAll;
+    else
+        return usage("lock");
+    int16_t iCommPort = 1;
+    TerminalView view;
+    CliOperator op;
+    TenthsTimer::setFatalReporter(&op);
+    auto link = findUnit(iCommPort, port, view);
+    InterruptAsCancel interrupt;
+    if (!RunPanelCommand(command, *link, op)) {
+        view.reportRefusals();
+        return 1;
+    }
+    return 0;
+}
+
+QString levelText(int code)
+{
+    return QStringLiteral("%1 (%2 dB)").arg(code).arg(0.5 * code - 95.5, 0, 'f', 1);
+}
+
+int runLockSettings(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    PortChoice port;
+    QString error;
+    if (!takeOptions(args, port, nullptr, error))
+        return fail(error);
+    if (!args.isEmpty())
+        return usage("lock-settings");
+    int16_t iCommPort = 1;
+    TerminalView view;
+    auto link = findUnit(iCommPort, port, view);
+    LockSettings s;
+    if (!link->DetermineCOMMPort() || !link->RetrieveLockSettings(s.PanelLock, s.ModeSwitch, s.InputLevel)) {
+        view.reportRefusals();
+        return fail(QStringLiteral("no Vorantix IV answered. ") + portsHint());
+    }
+    static const char* const kLocks[] = {"No Panel Controls Locked", "Mode Switch Locked",
+                                         "Mode Switch and Level Controls Locked"};
+    static const char* const kPositions[] = {"Bypass", "1 Ch Adaptive", "2 Ch Adaptive", "1 Ch Stereo",
+                                             "A",      "B",             "C",             "D"};
+    QTextStream out(stdout);
+    out << "port: " << link->port().devicePath() << '\n'
+        << "lock: " << s.PanelLock << " (" << kLocks[s.PanelLock] << ")\n"
+        << "mode switch: " << s.ModeSwitch << " (" << kPositions[s.ModeSwitch] << ")\n"
+        << "left level: " << levelText(s.InputLevel[0]) << '\n'
+        << "right level: " << levelText(s.InputLevel[1]) << '\n';
+    return 0;
+}
+
+int runFirmwareVersion(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    PortChoice port;
+    QString error;
+    if (!takeOptions(args, port, nullptr, error))
+        return fail(error);
+    if (!args.isEmpty())
+        return usage("firmware-version");
+    int16_t iCommPort = 1;
+    TerminalView view;
+    auto link = findUnit(iCommPort, port, view);
+    if (!link->DetermineCOMMPort()) {
+        view.reportRefusals();
+        return fail(QStringLiteral("no Vorantix IV answered. ") + portsHint());
+    }
+    QString version;
+    if (!link->GetFirmwareVersion(version))
+        return fail(QStringLiteral("the Vorantix IV did not report a well-formed firmware version"));
+    QTextStream(stdout) << version << '\n';
+    return 0;
+}
+
+const VerbRegistration kProgram{
+    {"program", "IN.vrx [--port COMn|DEVICE] [--yes]",
+     "program the Vorantix IV with the settings of IN.vrx (firmware, panel lock, all 7 filters); "
+     "exit 0 only on success",
+     runProgram}};
+const VerbRegistration kLock{{"lock", "unlock|mode|all [--port COMn|DEVICE]",
+                              "unlock the unit's panel, or lock its mode switch, or lock everything, now",
+                              runLock}};
+const VerbRegistration kLockSettings{{"lock-settings", "[--port COMn|DEVICE]",
+                                      "print the unit's panel lock, mode-switch position and input levels",
+                                      runLockSettings}};
+const VerbRegistration kFirmwareVersion{
+    {"firmware-version", "[--port COMn|DEVICE]", "print the unit's firmware version", runFirmwareVersion}};
+
+}  // namespace
+}  // namespace vx::cli
