@@ -38,7 +38,9 @@ bool ReadSettingsFile(Model& model, const QString& path, Operator& op);
 // is not a settings file is reported (during the start-up load: New settings, port 1).
 bool OpenSettingsFile(Model& model, const QString& path, Operator& op);
 // Save: asks before overwriting (not when SilentSave), checks that the target can be
-// written without touching it, then WriteSettingsFile. The model never changes.
+// written without touching it, then WriteSettingsFile. The model never changes. A
+// write-protected file, a folder, or a folder that cannot take a new file (the new
+// content is written beside the target first) give "Cannot open file ... for output.".
 bool SaveSettingsFile(const Model& model, const QString& path, Operator& op);
 // Open that also takes the port from the file, with every failure reported: how the
 // command-line tool reads a file outside the program's start-up.
@@ -47,10 +49,13 @@ bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op);
 bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op);
 void NewSettings(Model& model);  // ResetAllConfigurations, first tab selected
 // Start-up load: sets StartupLoad and StartupDirectory (the current directory), then
-// opens "Last Session.vrx" there. The caller clears StartupLoad after filling its view.
+// opens "Last Session.vrx" there. The caller clears StartupLoad and SilentSave after
+// filling its view.
 void StartupLoadSession(Model& model, Operator& op);
 // Save at exit: sets SilentSave and writes "Last Session.vrx" into StartupDirectory.
 void ExitSaveSession(Model& model, Operator& op);
+// StartupDirectory + "/Last Session.vrx" (the current directory while StartupDirectory
+// is still empty).
 QString LastSessionPath(const Model& model);
 
 // The commands as the main window runs them, minus the redraw.

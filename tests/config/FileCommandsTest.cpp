@@ -107,13 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignCase{"ABlankFirstLine", QByteArray("\r\n\"Vorantix IV\"\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileCommands, OpenOfAMissingOrEmptyFileShowsNotValidWithoutABeep)
+TEST_F(FileCommands, OpenOfAMissingOrEmptyFileOrAFolderShowsNotValidWithoutABeep)
 {
-    for (const QString& name : {QStringLiteral("missing.vrx"), QStringLiteral("empty.vrx")}) {
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("empty.vrx")), QByteArray()));
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder.vrx"))));
+    for (const QString& name : {QStringLiteral("missing.vrx"), QStringLiteral("empty.vrx"), QStringLiteral("folder.vrx")}) {
         op.messages.clear();
-        if (name == QLatin1String("empty.vrx")) {
-            ASSERT_TRUE(writeBytes(path(name), QByteArray()));
-        }
         EXPECT_FALSE(OpenSettingsFile(*model, path(name), op));
         expectOnlyMessage(path(name) + QStringLiteral(" is not valid file."), QStringLiteral("File Open Error"),
                           Icon::Critical, false);
