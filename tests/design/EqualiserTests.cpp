@@ -7,6 +7,8 @@
 #include "design/FrequencyResponseDesigns.h"
 #include "design/Response.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -195,6 +197,14 @@ TEST_F(ShippedBandFile, AllBandsAtZeroDecibelsSumFlatWithinHalfADecibel)
     const std::span<const float> taps(c.data(), 256);
     for (double f = 100.0; f <= 5000.0; f += 5.0)
         ASSERT_NEAR(vx::MagnitudeResponseDb(taps, f, kFs), 0.0, 0.5) << f << " Hz";
+}
+
+TEST_F(ShippedBandFile, IsFoundInTheDataFolderWhenTheCurrentDirectoryHasNone)
+{
+    vx::test::ScratchDirectory emptyCurrentDirectory;
+    EXPECT_EQ(QFileInfo(vx::BandFilePath()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    Coefs c{};
+    EXPECT_TRUE(vx::GraphicEqCoefs(std::array<int16_t, 20>{}, 1800, c));
 }
 
 class ShippedBand : public ShippedBandFile, public ::testing::WithParamInterface<int> {};
