@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Make a firmware file "vorantix.fwr" for the Vorantix IV suite and its virtual unit.
 
-File layout (spec Part 4.6), positions 1-based:
+File layout, positions 1-based:
   1-9    version text "00??.00??"
   10-19  checksum text "0x????????": the 32-bit byte sum of the image, upper-case hex,
          which is what the unit reports after receiving the image

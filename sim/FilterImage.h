@@ -1,4 +1,4 @@
-// The unit's own reading of the coefficient image (spec Part 2.1). Deliberately
+// The unit's own reading of the coefficient image. Deliberately
 // separate from design/: the unit is the other side of the cable and checks the
 // layout with code of its own.
 #pragma once

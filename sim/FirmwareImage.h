@@ -1,5 +1,5 @@
 // The virtual unit's firmware image format (the firmware file's bytes 20..end,
-// spec Part 4.6 leaves the image to the unit). Made by scripts/make_firmware.py.
+// the program leaves the image to the unit). Made by scripts/make_firmware.py.
 //
 // Offset  Size  Content
 //   0      4    "VXFW"

@@ -1,4 +1,4 @@
-// The unit's side of the serial protocol (spec Part 4.7) as a state machine over
+// The unit's side of the serial protocol as a state machine over
 // bytes: received bytes and the time go in, bytes to send come out. It never
 // touches the port; UnitServer wires it to the pseudo-terminal.
 #pragma once

@@ -10,7 +10,7 @@
 
 namespace vx::sim {
 
-// Mode-switch position 0..7 <-> wire code (spec Part 4.5).
+// Mode-switch position 0..7 <-> wire code.
 int modeSwitchCode(int position);     // positions outside 0..6 give 12
 int modeSwitchPosition(int code);     // codes not in the table give 7
 

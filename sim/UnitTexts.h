@@ -1,4 +1,4 @@
-// Texts, sizes and times the virtual unit speaks on the line (spec Parts 4.2-4.7, 6.1).
+// Texts, sizes and times the virtual unit speaks on the line.
 // The program side searches its read windows for these phrases and ends some windows
 // after a fixed number of characters, so lengths here are part of the contract.
 #pragma once
@@ -31,7 +31,7 @@ inline const QByteArray kFilterChecksumLead = "The filter CheckSum is: 0x";   //
 inline const QByteArray kFirmwareChecksumLead = "The firmware CheckSum is: ";
 inline const QByteArray kLineEnd = "\r\n";
 
-// Reply lengths the program reads (command table of Part 4.2).
+// Reply lengths the program reads (the program's command table).
 constexpr int kFirmwareQueryReplySize = 125;   // "?FWU" banner
 constexpr int kFirmwareStandbyReplySize = 166; // firmware "Standing by" banner
 constexpr int kFilterChecksumReplySize = 34;

@@ -27,7 +27,7 @@ void onStopSignal(int)
 
 QString widenVersion(const QString& version)
 {
-    // "xx.yy" is reported as such and compared as 00xx.00yy (spec Part 4.6).
+    // "xx.yy" is reported as such and compared as 00xx.00yy.
     return vx::sim::isShortVersion(version) ? QStringLiteral("00") + version.left(3) + QStringLiteral("00") + version.mid(3)
                                             : version;
 }

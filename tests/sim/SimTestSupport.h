@@ -1,6 +1,6 @@
 // Test-side helpers for the virtual unit tests: a raw POSIX serial line on the pty
 // slave (not the program's link code), a minimal XMODEM sender, and a coefficient
-// image built from the layout of spec Part 2.1.
+// image built from the image layout.
 #pragma once
 
 #include <QByteArray>
@@ -153,7 +153,7 @@ struct SendLog {
     int sends = 0;
 };
 
-// A small checksum-XMODEM sender like the program's (Part 4.3): waits for NAK, sends
+// A small checksum-XMODEM sender like the program's: waits for NAK, sends
 // each block until ACK (at most 10 times), then EOT until ACK.
 inline SendLog xmodemSend(Line& line, const QByteArray& data, int answerTimeoutMs = 3000)
 {
@@ -191,7 +191,7 @@ inline SendLog xmodemSend(Line& line, const QByteArray& data, int answerTimeoutM
     return log;
 }
 
-// --- coefficient image (spec Part 2.1), built here from the layout ---
+// --- coefficient image built here from the layout ---
 
 inline void put16(QByteArray& b, int at, int v)
 {

@@ -51,7 +51,7 @@ struct Harness {
     int lineBaud = 57600;
 };
 
-// The program's reading of the "?FWU" answer (spec Part 4.6, Data model).
+// The program's reading of the "?FWU" answer.
 QString programVersionReading(const QByteArray& answer)
 {
     const int pos = answer.toUpper().indexOf("FIRMWARE VERSION:") + 1; // 1-based
@@ -63,7 +63,7 @@ QString programVersionReading(const QByteArray& answer)
     return QStringLiteral("00") + QString::fromLatin1(at.left(3)) + QStringLiteral("00") + QString::fromLatin1(at.mid(3, 2));
 }
 
-// The program's reading of the firmware checksum report (spec Part 4.6, Data model).
+// The program's reading of the firmware checksum report.
 QString programChecksumReading(const QByteArray& answer)
 {
     const int pos = answer.indexOf(" is:") + 1;
@@ -502,7 +502,7 @@ struct ParsedReply {
     bool headerChecksumsGood = true, dataChecksumsGood = true;
 };
 
-// Parses a "!CD" reply as Tapscope does (spec Part 6.1).
+// Parses a "!CD" reply as Tapscope does.
 ParsedReply parseReply(const QByteArray& r)
 {
     ParsedReply p;

@@ -62,7 +62,7 @@ QByteArray sumText(quint32 sum)
     return QByteArray::number(sum, 16).toUpper().rightJustified(8, '0');
 }
 
-// "?FDL", "y", "y" as Part 4.4 does it, then the transfer; returns the checksum report.
+// "?FDL", "y", "y" as the programming run does it, then the transfer; returns the checksum report.
 QByteArray uploadFilter(Bench& b, const QByteArray& image, SendLog* logOut = nullptr)
 {
     if (!b.ask("?FDL", 1000, 500).contains("Do you want to update the filters? <y/n>"))
