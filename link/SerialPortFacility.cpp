@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <poll.h>
+
 namespace vx {
 namespace {
 
@@ -99,9 +101,30 @@ bool SerialPortFacility::isOpen() const
     return m_port.isOpen();
 }
 
-qint64 SerialPortFacility::bytesAvailable() const
+bool SerialPortFacility::checkLine()
 {
-    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesAvailable() > 0)
+        return true;  // what was received before a hang-up is still read
+    pollfd p{static_cast<int>(m_port.handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // Bytes that came before the hang-up are taken in first; the next pass closes.
+        if ((p.revents & POLLIN) && m_port.waitForReadyRead(0) && m_port.bytesAvailable() > 0)
+            return true;
+        if (!m_port.isOpen())
+            return false;  // the resource error closed it already
+        DebugTrace(QStringLiteral("Serial port lost: the line hung up"));
+        m_lineLost = true;
+        m_port.close();
+        return false;
+    }
+    return true;
+}
+
+qint64 SerialPortFacility::bytesAvailable()
+{
+    return checkLine() ? m_port.bytesAvailable() : 0;
 }
 
 QByteArray SerialPortFacility::readAll()
@@ -124,9 +147,9 @@ bool SerialPortFacility::write(const QByteArray& bytes)
     return m_port.write(bytes) == bytes.size();
 }
 
-qint64 SerialPortFacility::bytesToWrite() const
+qint64 SerialPortFacility::bytesToWrite()
 {
-    return m_port.isOpen() ? m_port.bytesToWrite() : 0;
+    return checkLine() ? m_port.bytesToWrite() : 0;
 }
 
 void SerialPortFacility::onError(QSerialPort::SerialPortError error)

@@ -8,8 +8,9 @@
 //
 // Traps this adapter absorbs: QSerialPort writes only while the event loop runs, so
 // callers pump events until bytesToWrite() is 0; when the far end hangs up the port
-// raises a resource error on every pass of the event loop until it is closed, so
-// that error closes the port here and the operation in progress sees a closed port.
+// raises a resource error on every pass of the event loop until it is closed (or, on
+// a pseudo-terminal, wakes the loop for ever with a hang-up that Qt never reports), so
+// either closes the port here and the operation in progress sees a closed port.
 
 #include <QByteArray>
 #include <QObject>
@@ -57,13 +58,15 @@ public:
     // True once the far end went away (the port was closed because of it).
     bool lineLost() const { return m_lineLost; }
 
-    qint64 bytesAvailable() const;
+    // Both counts first check the line: a hung-up line closes the port (counts 0).
+    qint64 bytesAvailable();
     QByteArray readAll();
     void discardInput();
     bool write(const QByteArray& bytes);
-    qint64 bytesToWrite() const;
+    qint64 bytesToWrite();
 
 private:
+    bool checkLine();
     void onError(QSerialPort::SerialPortError error);
     static PortRefusal describeRefusal(QSerialPort::SerialPortError error, const QString& device,
                                        const QString& qtText);

@@ -357,6 +357,7 @@ struct UploadFailureCase {
     int cancelAtBlock;       // block at which Cancel is pressed; 0 none
     int16_t errorType;
     bool portOpenAfter;
+    bool lineLost = false;  // the port closed because the far end hung up
 };
 
 class UploadFailure : public LinkOnUnit, public ::testing::WithParamInterface<UploadFailureCase> {};
@@ -377,6 +378,7 @@ TEST_P(UploadFailure, EndsWithItsErrorTypeAndTheUnitKeepsNoImage)
     EXPECT_FALSE(link->UploadFilterCoeffs(error));
     EXPECT_EQ(error, c.errorType);
     EXPECT_EQ(link->IsCommPortOpen(), c.portOpenAfter);
+    EXPECT_EQ(link->port().lineLost(), c.lineLost);
     EXPECT_TRUE(u.storedFilterImage().isEmpty());
     if (c.portOpenAfter && error == kLinkCancelled) {
         // "nnn" and a flush brought the unit back: it answers the next command.
@@ -392,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         UploadFailureCase{"CancelDuringThePrompts", {}, "Preparing Vorantix IV for Programming", 0, kLinkCancelled, true},
         UploadFailureCase{"CancelDuringTheTransfer", {}, "", 40, kLinkCancelled, false},
         UploadFailureCase{"BlockRefusedUntilTheSenderGivesUp", {"--nak-block", "2:10"}, "", 0, kLinkTransferFailed, false},
-        UploadFailureCase{"UnitHangsUpMidTransfer", {"--hangup-after-block", "20"}, "", 0, kLinkTransferFailed, false}),
+        UploadFailureCase{"UnitHangsUpMidTransfer", {"--hangup-after-block", "20"}, "", 0, kLinkTransferFailed, false,
+                          true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkOnUnit, WrongChecksumReportFailsWithErrorTypeZero)
