@@ -247,6 +247,19 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"PositionBeyondDIsStoredAsDAndNotConfirmed", {1, 9, {191, 191}}, 7, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LinkOnUnit, LockReplyAfterLineNoiseIsReadFromItsTag)
+{
+    startUnit({"--garbage-before-reply", "--garbage-length", "4", "--mode-switch", "5", "--levels", "140,220"});
+    ASSERT_TRUE(link->OpenCommPort());
+    LockSettings read;
+    // The unit writes noise and reply at once, so one read holds both; the data bytes
+    // are the four after "!PL", not those at fixed positions.
+    ASSERT_TRUE(link->RetrieveLockSettings(read.PanelLock, read.ModeSwitch, read.InputLevel));
+    EXPECT_EQ(read.PanelLock, 0);
+    EXPECT_EQ(read.ModeSwitch, 5);
+    EXPECT_EQ(read.InputLevel, (std::array<int16_t, 2>{140, 220}));
+}
+
 // Seeds the unit's stored lock before it starts.
 void seedLock(VirtualUnit& unit, int lock, int position, int left, int right)
 {
