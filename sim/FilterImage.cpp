@@ -34,8 +34,12 @@ int readSection(const QByteArray& block, int at, StageSection& stage, QString& e
     }
     stage.kind = StageKind(kind);
     stage.algorithmByte = u8(block, at + 1);
+    // Only an adaptive stage runs an algorithm. A fixed stage's record still supplies
+    // its adaptive fields, whatever they hold (0 after New on a fresh start), so the
+    // unit does not judge them there.
     const int algorithm = stage.algorithmByte & 0x0F;
-    if ((algorithm != 1 && algorithm != 2) || (stage.algorithmByte & 0xE0) != 0) {
+    const bool adaptive = kind == 1 || kind == 2;
+    if (adaptive && ((algorithm != 1 && algorithm != 2) || (stage.algorithmByte & 0xE0) != 0)) {
         error = QStringLiteral("adapt algorithm byte 0x%1 invalid").arg(stage.algorithmByte, 2, 16, QLatin1Char('0'));
         return 0;
     }

@@ -790,6 +790,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Spoil {"TapsAbove3600", 3 * 32768 + 8 + 5, 0x0F}, Spoil {"FillNotZero", 32767, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fixed stages carry their record's adaptive fields unjudged: after New on a fresh
+// start those are 0, and such an image must be accepted.
+TEST(FilterImage, FixedStageWithAnyAdaptAlgorithmByteIsAccepted)
+{
+    for (char value : {char(0), char(0x07), char(0xF3)}) {
+        QByteArray image = makeTestImage();
+        image[3 * 32768 + 9] = value;  // configuration A: one fixed stage
+        const ImageCheck check = checkFilterImage(image);
+        EXPECT_TRUE(check.ok) << int(quint8(value)) << ": " << check.error.toStdString();
+    }
+}
+
 TEST(FilterImage, WrongSizeIsRefused)
 {
     EXPECT_FALSE(checkFilterImage(makeTestImage().left(229376 - 128)).ok);
