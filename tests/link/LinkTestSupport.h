@@ -135,17 +135,11 @@ inline QString makeFirmwareFile(const QString& folder, const QString& version, i
     return out;
 }
 
-// The New settings with every record's algorithm set: the unit refuses an image whose
-// stage header carries an algorithm other than 1 or 2, whatever the stage type.
+// The New settings, as a fresh program has them (fixed stages carry AdaptAlgorithm 0).
 inline Model unitReadyModel()
 {
     Model model;
     ResetAllConfigurations(model);
-    for (auto& configuration : model.table.records)
-        for (StageRecord& record : configuration)
-            if (record.AdaptAlgorithm != 1 && record.AdaptAlgorithm != 2)
-                record.AdaptAlgorithm = 1;
-    NormaliseAll(model.table);
     return model;
 }
 
