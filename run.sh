@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite into build/, and runs the main job.
-# For now: the command-line tool on a sample settings file, in build/sample/.
+# Installs what is missing, builds the suite into build/, starts the virtual unit on
+# COM1 and programs it from the command-line tool with a sample session: the whole
+# programming run (port search, firmware update, panel lock, all seven filters),
+# then what the unit now holds. (The configuration program's window comes later.)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,41 +11,57 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 
 cli=build/bin/vorantix-cli
-sample=build/sample
-mkdir -p "$sample"
+work=build/run
+mkdir -p "$work"
+
+# COM1 is the symlink in the ports folder. Use the user's folder unless COM1 there
+# already names a real device, which we leave alone.
+ports="${XDG_CONFIG_HOME:-$HOME/.config}/vorantix/ports"
+if [ -e "$ports/COM1" ] && [[ "$(readlink "$ports/COM1")" != /dev/pts/* ]]; then
+  export XDG_CONFIG_HOME="$PWD/$work/config"
+  ports="$XDG_CONFIG_HOME/vorantix/ports"
+  echo "(COM1 in your ports folder names a real device; using $ports for this run)"
+fi
+mkdir -p "$ports"
 
 echo
-echo "== vorantix-cli new: the New settings (port 1)"
-"$cli" new "$sample/New.vrx"
+echo "== Starting the virtual unit on COM1 (firmware 0001.0001, older than the shipped file)"
+build/bin/vorantix-unit --link "$ports/COM1" --state "$work/unit" --firmware-version 0001.0001 \
+  > "$work/unit.out" 2> "$work/unit.log" &
+unit=$!
+trap 'kill "$unit" 2>/dev/null || true; wait "$unit" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  grep -q '^ready' "$work/unit.out" 2>/dev/null && break
+  sleep 0.1
+done
+cat "$work/unit.out"
 
 echo
-echo "== A hand-edited copy: port 4, a stage length that Mono Single cannot have, a comb"
-echo "   fundamental below its range, a panel-lock value out of range"
-# Line numbers from the file layout: port on line 2, PanelLock on line 5, record of
-# configuration c stage s starts at 7 + 3757 * (2c + s - 1).
-awk -v OFS='' '
-  NR == 2     { print "4\r"; next }                      # iCommPort
-  NR == 5     { print "9\r"; next }                      # PanelLock (0..2)
-  NR == 3617  { print "17\r"; next }                     # configuration 0 stage 1 StageTaps
-  NR == 22549 { print "5\r"; next }                      # configuration 3 stage 1 FilterType: Comb
-  NR == 26168 { print "0.5\r"; next }                    # its CombFundamental (Hz)
-  { print }' "$sample/New.vrx" > "$sample/Edited.vrx"
+echo "== A session: the New settings with a lowpass on configuration A, panel locked at A"
+"$cli" new "$work/Session.vrx"
+# Line numbers from the file layout: PanelLock on line 5, ModeSwitch on line 6; the
+# record of configuration c stage s starts at 7 + 3757 * (2c + s - 1).
+awk '
+  NR == 5     { print "1\r"; next }    # PanelLock: mode switch locked
+  NR == 6     { print "4\r"; next }    # ModeSwitch: position A
+  NR == 22549 { print "1\r"; next }    # configuration A stage 1: Lowpass
+  { print }' "$work/Session.vrx" > "$work/Edited.vrx"
+"$cli" normalise "$work/Edited.vrx" "$work/Session.vrx"
 
 echo
-echo "== vorantix-cli normalise: read it as Open does, normalise every record, write the result"
-"$cli" normalise "$sample/Edited.vrx" "$sample/Normalised.vrx"
+echo "== vorantix-cli program: the whole programming run against the unit on COM1"
+"$cli" program "$work/Session.vrx" --port COM1 --yes
 
 echo
-echo "== What normalisation changed (line: edited -> normalised)"
-paste -d '\t' <(tr -d '\r' < "$sample/Edited.vrx") <(tr -d '\r' < "$sample/Normalised.vrx") |
-  awk -F '\t' '$1 != $2 { printf "  line %d: %s -> %s\n", NR, $1, $2 }' | head -40
-
-echo
-echo "== A damaged file is refused with the program's message, and nothing is written"
-head -c 20000 "$sample/New.vrx" > "$sample/Damaged.vrx"
-if "$cli" normalise "$sample/Damaged.vrx" "$sample/Normalised.vrx"; then
-  echo "unexpected: the damaged file was accepted" >&2
+echo "== What the unit holds now"
+"$cli" firmware-version --port COM1
+"$cli" lock-settings --port COM1
+"$cli" image "$work/Session.vrx" "$work/Expected.bin"
+if cmp -s "$work/Expected.bin" "$work/unit/filter.bin"; then
+  echo "The unit's stored filter image equals the image built from the session (229376 bytes)."
+else
+  echo "unexpected: the unit's stored image differs from the session's image" >&2
   exit 1
 fi
 echo
-echo "Sample files are in $sample/."
+echo "Files of this run are in $work/ (the unit's state in $work/unit/)."

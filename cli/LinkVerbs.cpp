@@ -100,6 +100,7 @@ public:
     {
         if (m_barOpen) {
             err() << '\n';
+            m_err.flush();  // the outcome message comes through another stream
             m_barOpen = false;
         }
     }
