@@ -177,9 +177,22 @@ int UnitServer::run(int stopFd)
     int lastBaud = -1;
     while (true) {
         const bool busy = !m_inbound.empty() || !m_outbound.isEmpty() || m_protocol.hasPendingOutput();
-        pollfd fds[2] = {{m_master, short(POLLIN | (m_outbound.isEmpty() ? 0 : POLLOUT)), 0},
-                         {stopFd, POLLIN, 0}};
-        ::poll(fds, 2, busy ? kBusyPollMs : kIdlePollMs);
+        // Paced bytes leave and arrive on their own due times: sleep exactly until the
+        // next one (a millisecond poll grid would add up to a byte's worth of delay to
+        // every block), and do not ask for POLLOUT, which a pty master nearly always
+        // reports and which would spin while output waits for its time.
+        qint64 waitUs = (busy ? kBusyPollMs : kIdlePollMs) * 1000;
+        if (m_options.pace) {
+            const qint64 now = nowUs();
+            if (!m_inbound.empty())
+                waitUs = std::min(waitUs, std::max<qint64>(0, m_inNextUs - now));
+            if (!m_outbound.isEmpty())
+                waitUs = std::min(waitUs, std::max<qint64>(0, m_outNextUs - now));
+        }
+        const bool wantWrite = !m_outbound.isEmpty() && !m_options.pace;
+        pollfd fds[2] = {{m_master, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {stopFd, POLLIN, 0}};
+        const timespec wait {time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+        ::ppoll(fds, 2, &wait, nullptr);
         if (fds[1].revents & POLLIN)
             break;
 
