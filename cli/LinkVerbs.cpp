@@ -209,26 +209,62 @@ int runProgram(const QStringList& arguments)
     return outcome == ProgrammingOutcome::Succeeded ? 0 : 1;
 }
 
-// Opens a link for the small verbs and finds the unit; reports refusals on failure.
-std::unique_ptr<CommLink> findUnit(int16_t& iCommPort, const PortChoice& port, TerminalView& view)
+// What the small device verbs share: the port number the link holds by reference,
+// the terminal view, the operator (also the timer's fatal reporter) and the link.
+struct DeviceSession {
+    explicit DeviceSession(const PortChoice& port)
+    {
+        if (port.comPort)
+            iCommPort = port.comPort;
+        TenthsTimer::setFatalReporter(&op);
+        link = std::make_unique<CommLink>(iCommPort, &view);
+        link->port().setDeviceOverride(port.device);
+        view.setExplicitDevice(!port.device.isEmpty());
+    }
+
+    // Searches the ports for the unit; false after saying why it was not found.
+    bool findUnit()
+    {
+        if (link->DetermineCOMMPort())
+            return true;
+        unitNotFound();
+        return false;
+    }
+    int unitNotFound()
+    {
+        view.reportRefusals();
+        return fail(QStringLiteral("no Vorantix IV answered. ") + portsHint());
+    }
+
+    int16_t iCommPort = 1;
+    TerminalView view;
+    CliOperator op;
+    std::unique_ptr<CommLink> link;
+};
+
+// Takes the port options and insists on `count` remaining arguments. On a bad
+// command line returns false with the exit status in `status`.
+bool takeDeviceArguments(QStringList& args, PortChoice& port, qsizetype count, const char* verb, int& status)
 {
-    if (port.comPort)
-        iCommPort = port.comPort;
-    auto link = std::make_unique<CommLink>(iCommPort, &view);
-    link->port().setDeviceOverride(port.device);
-    view.setExplicitDevice(!port.device.isEmpty());
-    return link;
+    QString error;
+    if (!takeOptions(args, port, nullptr, error)) {
+        status = fail(error);
+        return false;
+    }
+    if (args.size() != count) {
+        status = usage(verb);
+        return false;
+    }
+    return true;
 }
 
 int runLock(const QStringList& arguments)
 {
     QStringList args = arguments;
     PortChoice port;
-    QString error;
-    if (!takeOptions(args, port, nullptr, error))
-        return fail(error);
-    if (args.size() != 1)
-        return usage("lock");
+    int status = 0;
+    if (!takeDeviceArguments(args, port, 1, "lock", status))
+        return status;
     PanelCommand command;
     if (args[0] == QLatin1String("unlock"))
         command = PanelCommand::Unlock;
@@ -238,14 +274,10 @@ int runLock(const QStringList& arguments)
         command = PanelCommand::LockAll;
     else
         return usage("lock");
-    int16_t iCommPort = 1;
-    TerminalView view;
-    CliOperator op;
-    TenthsTimer::setFatalReporter(&op);
-    auto link = findUnit(iCommPort, port, view);
+    DeviceSession session(port);
     InterruptAsCancel interrupt;
-    if (!RunPanelCommand(command, *link, op)) {
-        view.reportRefusals();
+    if (!RunPanelCommand(command, *session.link, session.op)) {
+        session.view.reportRefusals();
         return 1;
     }
     return 0;
@@ -260,25 +292,21 @@ int runLockSettings(const QStringList& arguments)
 {
     QStringList args = arguments;
     PortChoice port;
-    QString error;
-    if (!takeOptions(args, port, nullptr, error))
-        return fail(error);
-    if (!args.isEmpty())
-        return usage("lock-settings");
-    int16_t iCommPort = 1;
-    TerminalView view;
-    auto link = findUnit(iCommPort, port, view);
+    int status = 0;
+    if (!takeDeviceArguments(args, port, 0, "lock-settings", status))
+        return status;
+    DeviceSession session(port);
     LockSettings s;
-    if (!link->DetermineCOMMPort() || !link->RetrieveLockSettings(s.PanelLock, s.ModeSwitch, s.InputLevel)) {
-        view.reportRefusals();
-        return fail(QStringLiteral("no Vorantix IV answered. ") + portsHint());
-    }
+    if (!session.findUnit())
+        return 1;
+    if (!session.link->RetrieveLockSettings(s.PanelLock, s.ModeSwitch, s.InputLevel))
+        return session.unitNotFound();
     static const char* const kLocks[] = {"No Panel Controls Locked", "Mode Switch Locked",
                                          "Mode Switch and Level Controls Locked"};
     static const char* const kPositions[] = {"Bypass", "1 Ch Adaptive", "2 Ch Adaptive", "1 Ch Stereo",
                                              "A",      "B",             "C",             "D"};
     QTextStream out(stdout);
-    out << "port: " << link->port().devicePath() << '\n'
+    out << "port: " << session.link->port().devicePath() << '\n'
         << "lock: " << s.PanelLock << " (" << kLocks[s.PanelLock] << ")\n"
         << "mode switch: " << s.ModeSwitch << " (" << kPositions[s.ModeSwitch] << ")\n"
         << "left level: " << levelText(s.InputLevel[0]) << '\n'
@@ -290,20 +318,14 @@ int runFirmwareVersion(const QStringList& arguments)
 {
     QStringList args = arguments;
     PortChoice port;
-    QString error;
-    if (!takeOptions(args, port, nullptr, error))
-        return fail(error);
-    if (!args.isEmpty())
-        return usage("firmware-version");
-    int16_t iCommPort = 1;
-    TerminalView view;
-    auto link = findUnit(iCommPort, port, view);
-    if (!link->DetermineCOMMPort()) {
-        view.reportRefusals();
-        return fail(QStringLiteral("no Vorantix IV answered. ") + portsHint());
-    }
+    int status = 0;
+    if (!takeDeviceArguments(args, port, 0, "firmware-version", status))
+        return status;
+    DeviceSession session(port);
+    if (!session.findUnit())
+        return 1;
     QString version;
-    if (!link->GetFirmwareVersion(version))
+    if (!session.link->GetFirmwareVersion(version))
         return fail(QStringLiteral("the Vorantix IV did not report a well-formed firmware version"));
     QTextStream(stdout) << version << '\n';
     return 0;
