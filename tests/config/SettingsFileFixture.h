@@ -3,7 +3,7 @@
 // scripted operator, and helpers that build settings files line by line.
 
 #include "config/ConfigurationTable.h"
-#include "config/ScriptedOperator.h"
+#include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
 
 #include <QByteArray>

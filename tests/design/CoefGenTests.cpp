@@ -2,7 +2,7 @@
 
 #include "DesignTestSupport.h"
 
-#include "config/ScriptedOperator.h"
+#include "tests/support/ScriptedOperator.h"
 #include "design/CoefGen.h"
 
 #include <gtest/gtest.h>

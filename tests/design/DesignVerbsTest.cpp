@@ -3,7 +3,7 @@
 
 #include "DesignTestSupport.h"
 
-#include "config/ScriptedOperator.h"
+#include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
 #include "design/CoefGen.h"
 #include "design/CoefficientImage.h"

@@ -6,7 +6,7 @@
 #include "link/CommLink.h"
 #include "link/DeviceCommands.h"
 #include "link/FirmwareReports.h"
-#include "config/ScriptedOperator.h"
+#include "tests/support/ScriptedOperator.h"
 #include "design/CoefficientImage.h"
 
 #include <QDir>

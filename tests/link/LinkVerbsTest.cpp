@@ -3,7 +3,7 @@
 
 #include "LinkTestSupport.h"
 #include "VirtualUnit.h"
-#include "config/ScriptedOperator.h"
+#include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
 
 #include <QJsonObject>

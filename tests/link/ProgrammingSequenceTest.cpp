@@ -3,7 +3,7 @@
 
 #include "LinkTestSupport.h"
 #include "VirtualUnit.h"
-#include "config/ScriptedOperator.h"
+#include "tests/support/ScriptedOperator.h"
 #include "design/CoefficientImage.h"
 #include "design/FrequencyResponseDesigns.h"
 #include "link/DeviceCommands.h"

@@ -1,10 +1,13 @@
 #pragma once
 // An Operator for tests: records every beep, message and file request, and answers
-// from queues the test fills. An unexpected question is answered with the
-// "negative" button (No / Cancel) and counted, so a test can fail on it instead of
-// hanging on a modal dialog.
+// from queues the test fills. An unexpected question (one no queued answer was left
+// for) is answered with the "negative" button (No / Cancel) instead of hanging on a
+// modal dialog, and fails the test when the operator goes away, unless the test
+// declared it expected (allowUnansweredQuestions).
 
-#include "Operator.h"
+#include "config/Operator.h"
+
+#include <gtest/gtest.h>
 
 #include <QList>
 #include <QString>
@@ -14,6 +17,18 @@ namespace vx {
 
 class ScriptedOperator : public Operator {
 public:
+    ScriptedOperator() = default;
+    ScriptedOperator(const ScriptedOperator&) = delete;
+    ScriptedOperator& operator=(const ScriptedOperator&) = delete;
+    ~ScriptedOperator() override
+    {
+        if (!allowUnansweredQuestions) {
+            EXPECT_EQ(unexpectedQuestions, 0)
+                << "a question was asked that the test queued no answer for; last message: "
+                << (messages.isEmpty() ? std::string("(none)") : messages.back().text.toStdString());
+        }
+    }
+
     struct Shown {
         QString text;
         QString title;
@@ -66,6 +81,8 @@ public:
     int unexpectedQuestions = 0;
     QList<Shown> messages;
     QList<FileDialogRequest> fileRequests;
+    // Set by a test that means to leave questions to the default answer.
+    bool allowUnansweredQuestions = false;
     // To answer with, first in first out.
     std::deque<Answer> answers;
     std::deque<QString> files;
