@@ -12,6 +12,8 @@
 // a pseudo-terminal, wakes the loop for ever with a hang-up that Qt never reports), so
 // either closes the port here and the operation in progress sees a closed port.
 
+#include "ports/SerialPorts.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -22,14 +24,6 @@ namespace vx {
 // Line settings of the link: "57600,n,8,1" for everything but the manual firmware
 // update, which runs at "9600,n,8,1".
 enum class LineSettings { Baud57600, Baud9600 };
-
-// Why the system refused to open a port, in words an operator can act on.
-struct PortRefusal {
-    enum class Kind { None, NoSuchDevice, Permission, Busy, Other };
-    Kind kind = Kind::None;
-    QString device;
-    QString text;  // one or two sentences: what happened and how to fix it
-};
 
 class SerialPortFacility : public QObject {
     Q_OBJECT
@@ -68,8 +62,6 @@ public:
 private:
     bool checkLine();
     void onError(QSerialPort::SerialPortError error);
-    static PortRefusal describeRefusal(QSerialPort::SerialPortError error, const QString& device,
-                                       const QString& qtText);
 
     QSerialPort m_port;
     int m_portNumber = 1;
