@@ -61,6 +61,11 @@ QString unitUsageText()
         "  --hangup-after-block K    close the pty (hang up) after acknowledging the K-th block, exit\n"
         "  --vrx-bad-header-checksum wrong header checksum in every \"?VRX\" reply\n"
         "  --vrx-bad-data-checksum   wrong data checksum in every \"?VRX\" reply\n"
+        "  --vrx-silent              no reply to \"?VRX\" (every other command is answered)\n"
+        "  --vrx-header-only         a \"?VRX\" reply stops after its first header (no data)\n"
+        "  --vrx-good K              the \"?VRX\" faults above start after K good replies\n"
+        "  --vrx-taps C              every stage reports C taps, 1..32767, and sends C bytes\n"
+        "                            (its own coefficients, then zeros)\n"
         "  --slow-replies MS         every text reply leaves MS milliseconds late\n"
         "\n"
         "  -h, --help                this text\n"
@@ -172,6 +177,16 @@ ParseResult parseUnitOptions(const QStringList& args)
             options.faults.vrxBadHeaderChecksum = true;
         } else if (flag == QLatin1String("--vrx-bad-data-checksum") && noValue()) {
             options.faults.vrxBadDataChecksum = true;
+        } else if (flag == QLatin1String("--vrx-silent") && noValue()) {
+            options.faults.vrxSilent = true;
+        } else if (flag == QLatin1String("--vrx-header-only") && noValue()) {
+            options.faults.vrxHeaderOnly = true;
+        } else if (flag == QLatin1String("--vrx-good")) {
+            if (!needValue(v) || !takeInt(v, 0, 1 << 20, options.faults.vrxGoodReplies))
+                return fail(QStringLiteral("--vrx-good needs a count K >= 0"));
+        } else if (flag == QLatin1String("--vrx-taps")) {
+            if (!needValue(v) || !takeInt(v, 1, 32767, options.faults.vrxTapCount))
+                return fail(QStringLiteral("--vrx-taps needs a tap count 1..32767"));
         } else if (flag == QLatin1String("--slow-replies")) {
             if (!needValue(v) || !takeInt(v, 0, 600000, options.faults.slowRepliesMs))
                 return fail(QStringLiteral("--slow-replies needs milliseconds"));

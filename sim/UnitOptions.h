@@ -22,6 +22,10 @@ struct FaultOptions {
     int hangupAfterBlock = 0;            // --hangup-after-block K: close the pty after ACKing block K
     bool vrxBadHeaderChecksum = false;   // --vrx-bad-header-checksum
     bool vrxBadDataChecksum = false;     // --vrx-bad-data-checksum
+    bool vrxSilent = false;              // --vrx-silent: no reply to "?VRX" (other commands answered)
+    bool vrxHeaderOnly = false;          // --vrx-header-only: the reply stops after the first header
+    int vrxGoodReplies = 0;              // --vrx-good K: the "?VRX" faults start after K good replies
+    int vrxTapCount = 0;                 // --vrx-taps C: every stage reports C taps (0 = its own)
     int slowRepliesMs = 0;               // --slow-replies MS: each text reply leaves MS later
 };
 

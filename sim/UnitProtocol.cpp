@@ -260,7 +260,14 @@ void UnitProtocol::execute(const QByteArray& command, qint64 nowMs)
             sendText(kBad, nowMs);
             return;
         }
-        sendText(coefficientReply(zoom, nowMs), nowMs);
+        // The "?VRX" faults start once the first --vrx-good requests were answered well.
+        const bool faulty = m_coefficientRequests >= m_options.faults.vrxGoodReplies;
+        ++m_coefficientRequests;
+        if (faulty && m_options.faults.vrxSilent) {
+            trace(QStringLiteral("?VRX not answered (--vrx-silent)"));
+            return;
+        }
+        sendText(coefficientReply(zoom, nowMs, faulty), nowMs);
     }
 }
 
@@ -472,7 +479,7 @@ quint8 UnitProtocol::coefficientByte(double coefficient, int zoom)
     return quint8(qint8(std::clamp(scaled, -128.0, 127.0)));
 }
 
-QByteArray UnitProtocol::coefficientReply(int zoom, qint64 nowMs)
+QByteArray UnitProtocol::coefficientReply(int zoom, qint64 nowMs, bool faulty)
 {
     struct Reading {
         int headerWord = 0;
@@ -515,6 +522,14 @@ QByteArray UnitProtocol::coefficientReply(int zoom, qint64 nowMs)
         readings.push_back(Reading {}); // Bypass or no image: one stage of 0 taps
     }
 
+    // --vrx-taps: every stage claims C taps and sends C bytes, its own first, then zeros.
+    if (const int forced = m_options.faults.vrxTapCount; forced > 0) {
+        for (Reading& r : readings) {
+            r.tapWord = (r.tapWord & 0x8000) | forced;
+            r.bytes = r.bytes.left(forced).leftJustified(forced, '\0');
+        }
+    }
+
     const int stageCount = int(readings.size());
     QByteArray reply = kCoefficientReplyTag;
     for (int s = 0; s < stageCount; ++s) {
@@ -527,13 +542,15 @@ QByteArray UnitProtocol::coefficientReply(int zoom, qint64 nowMs)
         quint8 headerSum = 0;
         for (char c : header)
             headerSum = quint8(headerSum + quint8(c));
-        if (m_options.faults.vrxBadHeaderChecksum)
+        if (faulty && m_options.faults.vrxBadHeaderChecksum)
             headerSum = quint8(headerSum + 1);
         header.append(char(headerSum));
+        if (faulty && m_options.faults.vrxHeaderOnly)
+            return reply + header; // the data never comes
         quint8 dataSum = 0;
         for (char c : r.bytes)
             dataSum = quint8(dataSum + quint8(c));
-        if (m_options.faults.vrxBadDataChecksum)
+        if (faulty && m_options.faults.vrxBadDataChecksum)
             dataSum = quint8(dataSum + 1);
         reply += header + r.bytes;
         reply.append(char(dataSum));

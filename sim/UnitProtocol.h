@@ -77,7 +77,7 @@ private:
     void finishTransfer(qint64 nowMs);
     void leavePrompt(qint64 nowMs);
     void armClearPrompt(qint64 nowMs);
-    QByteArray coefficientReply(int zoom, qint64 nowMs);
+    QByteArray coefficientReply(int zoom, qint64 nowMs, bool faulty);
     void log(const QString& line);
     void trace(const QString& line);
 
@@ -99,6 +99,7 @@ private:
     QStringList m_log;
     std::vector<std::pair<qint64, QByteArray>> m_schedule; // (due time, bytes), due times ascending
     int m_garbageCounter = 0;
+    int m_coefficientRequests = 0; // "?VRX" requests so far, for --vrx-good
 
     // The running configuration, decoded from the stored image.
     std::optional<ImageCheck> m_image;

@@ -635,6 +635,85 @@ TEST(UnitProtocol, VrxChecksumFaultsSpoilTheChosenChecksum)
     EXPECT_FALSE(p2.dataChecksumsGood);
 }
 
+// A "?VRX" fault chosen for the reading cycle's tests: K good replies, then the fault
+// on every later request.
+struct VrxFaultCase {
+    const char* name;
+    void (*arm)(FaultOptions&);
+    bool headerGood;   // the faulty reply's header checksum holds
+    bool dataArrives;  // the faulty reply carries its data block
+    bool dataGood;     // and the data checksum holds
+    bool anyReply;     // anything at all comes back
+};
+
+class VrxFaultAfterGoodReplies : public ::testing::TestWithParam<VrxFaultCase> {};
+
+TEST_P(VrxFaultAfterGoodReplies, StartsAtTheRequestAfterTheGoodOnes)
+{
+    UnitOptions options;
+    options.faults.vrxGoodReplies = 2;
+    GetParam().arm(options.faults);
+    Harness h(options);
+    withImage(h, 4); // configuration 3: one fixed stage of 3600 taps
+    for (int good = 0; good < 2; ++good) {
+        const ParsedReply p = parseReply(h.send(QByteArray("?VRX\x01\x01", 6)));
+        ASSERT_TRUE(p.ok) << "good reply " << good;
+        EXPECT_TRUE(p.headerChecksumsGood && p.dataChecksumsGood) << "good reply " << good;
+    }
+    for (int bad = 0; bad < 2; ++bad) {
+        const QByteArray reply = h.send(QByteArray("?VRX\x01\x01", 6));
+        if (!GetParam().anyReply) {
+            EXPECT_TRUE(reply.isEmpty());
+            // Silence is for "?VRX" only: the unit still answers the start-up exchanges.
+            EXPECT_EQ(h.send("?PLR").left(3), QByteArray("!PL"));
+            continue;
+        }
+        const ParsedReply p = parseReply(reply);
+        EXPECT_EQ(p.headerChecksumsGood, GetParam().headerGood);
+        if (GetParam().dataArrives) {
+            ASSERT_TRUE(p.ok);
+            EXPECT_EQ(p.dataChecksumsGood, GetParam().dataGood);
+        } else {
+            EXPECT_EQ(reply.size(), 9); // the header and nothing after it
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnitProtocol, VrxFaultAfterGoodReplies,
+    ::testing::Values(
+        VrxFaultCase {"BadHeaderChecksum", [](FaultOptions& f) { f.vrxBadHeaderChecksum = true; }, false, true, true, true},
+        VrxFaultCase {"BadDataChecksum", [](FaultOptions& f) { f.vrxBadDataChecksum = true; }, true, true, false, true},
+        VrxFaultCase {"Silence", [](FaultOptions& f) { f.vrxSilent = true; }, true, false, false, false},
+        VrxFaultCase {"HeaderOnly", [](FaultOptions& f) { f.vrxHeaderOnly = true; }, true, false, false, true}),
+    [](const ::testing::TestParamInfo<VrxFaultCase>& info) { return std::string(info.param.name); });
+
+// --vrx-taps: the count the reading cycle must cope with, odd and oversized ones included.
+class VrxForcedTapCount : public ::testing::TestWithParam<int> {};
+
+TEST_P(VrxForcedTapCount, EveryStageReportsAndSendsThatManyBytes)
+{
+    const int taps = GetParam();
+    UnitOptions options;
+    options.faults.vrxTapCount = taps;
+    Harness h(options);
+    withImage(h, 5); // configuration 4: fixed 1000 + fixed 2600
+    const ParsedReply p = parseReply(h.send(QByteArray("?VRX\x01\x01", 6)));
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.stageCount, 2);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(p.tapWords[s], taps);
+        EXPECT_EQ(p.data[s].size(), taps);
+        EXPECT_TRUE(p.headerChecksumsGood && p.dataChecksumsGood);
+    }
+    EXPECT_EQ(int(qint8(p.data[0][0])), 64); // the stage's own first tap, 0.5
+    if (taps > 1000)
+        EXPECT_EQ(p.data[0].mid(1000), QByteArray(taps - 1000, '\0')); // zeros past its own 1000
+}
+
+INSTANTIATE_TEST_SUITE_P(UnitProtocol, VrxForcedTapCount, ::testing::Values(75, 225, 3601, 32767),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Taps" + std::to_string(info.param); });
+
 // --- XMODEM receiver ---
 
 QByteArray blockOf(int number, char fill) { return xmodemBlock(number, QByteArray(128, fill)); }
@@ -826,7 +905,10 @@ INSTANTIATE_TEST_SUITE_P(UnitOptions, RejectedOptions,
                                            std::vector<const char*> {"--nak-block", "3"},
                                            std::vector<const char*> {"--firmware-version", "1.3"},
                                            std::vector<const char*> {"--checksum-form", "hex"},
-                                           std::vector<const char*> {"--silent=yes"}, std::vector<const char*> {"--link"}));
+                                           std::vector<const char*> {"--silent=yes"}, std::vector<const char*> {"--link"},
+                                           std::vector<const char*> {"--vrx-taps", "0"},
+                                           std::vector<const char*> {"--vrx-taps", "32768"},
+                                           std::vector<const char*> {"--vrx-good", "-1"}));
 
 TEST(UnitOptions, EveryFlagIsParsed)
 {
@@ -840,7 +922,9 @@ TEST(UnitOptions, EveryFlagIsParsed)
                               QStringLiteral("--garbage-before-reply"), QStringLiteral("--garbage-length"), QStringLiteral("7"),
                               QStringLiteral("--hangup-after-block"), QStringLiteral("9"),
                               QStringLiteral("--vrx-bad-header-checksum"), QStringLiteral("--vrx-bad-data-checksum"),
-                              QStringLiteral("--slow-replies"), QStringLiteral("250")};
+                              QStringLiteral("--vrx-silent"), QStringLiteral("--vrx-header-only"),
+                              QStringLiteral("--vrx-good"), QStringLiteral("3"), QStringLiteral("--vrx-taps"),
+                              QStringLiteral("3601"), QStringLiteral("--slow-replies"), QStringLiteral("250")};
     const ParseResult r = parseUnitOptions(args);
     ASSERT_TRUE(r.options.has_value()) << qPrintable(r.error);
     const UnitOptions& o = *r.options;
@@ -864,6 +948,10 @@ TEST(UnitOptions, EveryFlagIsParsed)
     EXPECT_EQ(o.faults.hangupAfterBlock, 9);
     EXPECT_TRUE(o.faults.vrxBadHeaderChecksum);
     EXPECT_TRUE(o.faults.vrxBadDataChecksum);
+    EXPECT_TRUE(o.faults.vrxSilent);
+    EXPECT_TRUE(o.faults.vrxHeaderOnly);
+    EXPECT_EQ(o.faults.vrxGoodReplies, 3);
+    EXPECT_EQ(o.faults.vrxTapCount, 3601);
     EXPECT_EQ(o.faults.slowRepliesMs, 250);
 }
 

@@ -128,7 +128,8 @@ TEST(VirtualUnitProgram, HelpListsEveryFaultFlag)
     ASSERT_TRUE(p.waitForFinished(5000));
     const QByteArray help = p.readAllStandardOutput();
     for (const char* flag : {"--silent", "--nak-block", "--drop-ack", "--corrupt-filter-checksum", "--garbage-before-reply",
-                             "--hangup-after-block", "--vrx-bad-header-checksum", "--vrx-bad-data-checksum", "--slow-replies"})
+                             "--hangup-after-block", "--vrx-bad-header-checksum", "--vrx-bad-data-checksum", "--vrx-silent",
+                             "--vrx-header-only", "--vrx-good", "--vrx-taps", "--slow-replies"})
         EXPECT_TRUE(help.contains(flag)) << flag;
 }
 
