@@ -31,6 +31,12 @@ public:
                            Buttons buttons = Buttons::Ok) = 0;
     // Asks for a file; returns the chosen full path, or an empty string when cancelled.
     virtual QString chooseFile(const FileDialogRequest& request) = 0;
+
+    // The name the file dialog offers when a request gives none (the one chosen last).
+    // A command that borrows the dialog for another kind of file (the coefficient
+    // import) puts the settings-file name back afterwards.
+    virtual QString fileDialogName() const { return {}; }
+    virtual void setFileDialogName(const QString&) {}
 };
 
 const char* iconName(Icon icon);

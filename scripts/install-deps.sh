@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lrzsz socat locales python3
+  xvfb xauth
 )
 
 missing=()

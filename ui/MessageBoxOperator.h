@@ -19,6 +19,8 @@ public:
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok) override;
     // Remembers the folder and name last chosen, as the dialogs offer it again next time.
     QString chooseFile(const FileDialogRequest& request) override;
+    QString fileDialogName() const override { return m_lastPath; }
+    void setFileDialogName(const QString& name) override { m_lastPath = name; }
 
     // "Name|*.ext|Other|*.*" (the pipe-separated filter form) to Qt's
     // "Name (*.ext);;Other (*)"; a filter already in Qt's form is returned as it is.

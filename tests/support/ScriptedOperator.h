@@ -73,14 +73,21 @@ public:
             return {};
         const QString f = files.front();
         files.pop_front();
+        if (!f.isEmpty())
+            dialogName = f;
         return f;
     }
+
+    // Like the real dialog: remembers the last name chosen.
+    QString fileDialogName() const override { return dialogName; }
+    void setFileDialogName(const QString& name) override { dialogName = name; }
 
     // Recorded.
     int beeps = 0;
     int unexpectedQuestions = 0;
     QList<Shown> messages;
     QList<FileDialogRequest> fileRequests;
+    QString dialogName;  // the name the file dialog holds now
     // Set by a test that means to leave questions to the default answer.
     bool allowUnansweredQuestions = false;
     // To answer with, first in first out.

@@ -1,0 +1,121 @@
+#include "SignalChainWidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace vx {
+
+namespace {
+
+const QColor kBackground(255, 255, 255);
+const QColor kInk(40, 40, 40);
+const QColor kBlockFill(226, 236, 248);
+const QColor kBlockEdge(60, 90, 140);
+const QColor kReferenceInk(150, 70, 40);
+
+}  // namespace
+
+StageFrame::StageFrame(int stage, QWidget* parent)
+    : QGroupBox(QStringLiteral("Stage %1").arg(stage), parent)
+    , m_list(new QComboBox(this))
+    , m_label(new QLabel(this))
+    , m_control(new QPushButton(QStringLiteral("Control"), this))
+{
+    setObjectName(QStringLiteral("Stage%1Frame").arg(stage));
+    // The frame hides the lines behind it, in the picture's own colour.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+    resize(SignalChainLayout::kFrameWidth, SignalChainLayout::kFrameHeight);
+
+    m_list->setObjectName(QStringLiteral("FilterList%1").arg(stage));
+    m_list->setToolTip(QStringLiteral("Select Stage %1 filter").arg(stage));
+    m_list->setGeometry(10, 28, SignalChainLayout::kFrameWidth - 20, 26);
+    m_list->setMaxVisibleItems(13);
+
+    m_label->setObjectName(QStringLiteral("FixedFilterLabel%1").arg(stage));
+    m_label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setGeometry(m_list->geometry());
+
+    m_control->setObjectName(QStringLiteral("Stage%1ControlButton").arg(stage));
+    m_control->setToolTip(QStringLiteral("Displays configuration window for Stage %1").arg(stage));
+    m_control->setGeometry(35, 62, 80, 28);
+}
+
+SignalChainWidget::SignalChainWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(ChainSettings{})
+    , m_frame1(new StageFrame(1, this))
+    , m_frame2(new StageFrame(2, this))
+{
+    setObjectName(QStringLiteral("SignalChain"));
+    setFixedSize(SignalChainLayout::kWidth, SignalChainLayout::kHeight);
+    setSettings(ChainSettings{});
+}
+
+QSize SignalChainWidget::sizeHint() const
+{
+    return QSize(SignalChainLayout::kWidth, SignalChainLayout::kHeight);
+}
+
+void SignalChainWidget::setSettings(const ChainSettings& settings)
+{
+    m_layout = SignalChainLayout(settings);
+    m_frame1->setGeometry(m_layout.stageFrame(1));
+    m_frame2->setGeometry(m_layout.stageFrame(2));
+    m_frame2->setVisible(m_layout.stage2Shown());
+    update();
+}
+
+void SignalChainWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), kBackground);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    // Lines first: blocks and frames sit on top of them.
+    for (const ChainLine& l : m_layout.lines()) {
+        QPen pen(l.role == LineRole::Reference ? kReferenceInk : kInk, 2);
+        if (l.dashed)
+            pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(l.line);
+    }
+    if (m_layout.upperFeedsRightOutput()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        p.drawEllipse(QPointF(m_layout.junction()), 3.5, 3.5);
+    }
+
+    for (const ChainBlock& b : m_layout.blocks()) {
+        if (!b.shown)
+            continue;
+        p.setPen(QPen(kBlockEdge, 1.5));
+        p.setBrush(kBlockFill);
+        p.drawRoundedRect(QRectF(b.rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setPen(kInk);
+        p.drawText(b.rect, Qt::AlignCenter, b.caption);
+    }
+
+    for (Terminal t : {Terminal::LeftInput, Terminal::RightInput, Terminal::LeftOutput, Terminal::RightOutput}) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(kBackground);
+        p.drawEllipse(QRectF(m_layout.terminalRect(t)));
+        p.setBrush(kInk);
+        p.drawEllipse(QPointF(m_layout.terminal(t)), 2, 2);
+    }
+
+    p.setPen(kInk);
+    for (const ChainLabel& l : m_layout.labels())
+        p.drawText(l.rect, Qt::AlignCenter, l.text);
+}
+
+}  // namespace vx
