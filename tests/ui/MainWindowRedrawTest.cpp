@@ -146,8 +146,9 @@ TEST_P(Redraw, ShowsTheConfigurationAsItsRulesSay)
         EXPECT_EQ(list->isVisibleTo(frame), row.listsShown) << "stage " << stage;
         EXPECT_EQ(label->isVisibleTo(frame), !row.listsShown) << "stage " << stage;
         EXPECT_EQ(label->geometry(), list->geometry()) << "the label stands where the list is";
-        if (!row.listsShown)
+        if (!row.listsShown) {
             EXPECT_EQ(label->text().toStdString(), stage == 1 ? row.label1 : row.label2);
+        }
     }
     if (row.listsShown) {
         EXPECT_EQ(h.listItems("FilterList1").size(), row.list1Count);

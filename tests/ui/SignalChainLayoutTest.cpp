@@ -13,6 +13,8 @@
 #include <ostream>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -106,13 +108,21 @@ std::vector<Combination> allCombinations()
     return all;
 }
 
-class EveryCombination : public ::testing::TestWithParam<Combination> {
-protected:
-    SignalChainLayout layout{settingsOf(GetParam().mode, GetParam().hpf, GetParam().limiter, GetParam().agc,
-                                        GetParam().hiss, GetParam().type)};
-};
+// Runs `check` on the layout of every combination, named in the failure message; stops
+// at the first combination that fails so one fault does not print hundreds of times.
+void forEachCombination(const std::function<void(const SignalChainLayout&, const Combination&)>& check)
+{
+    for (const Combination& c : allCombinations()) {
+        std::ostringstream name;
+        PrintTo(c, &name);
+        SCOPED_TRACE(name.str());
+        check(SignalChainLayout(settingsOf(c.mode, c.hpf, c.limiter, c.agc, c.hiss, c.type)), c);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
 
-TEST_P(EveryCombination, NothingIsClippedOrOverlapping)
+void checkNothingIsClippedOrOverlapping(const SignalChainLayout& layout, [[maybe_unused]] const Combination& param)
 {
     const std::vector<Part> parts = shownParts(layout);
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -122,7 +132,7 @@ TEST_P(EveryCombination, NothingIsClippedOrOverlapping)
     }
 }
 
-TEST_P(EveryCombination, LinesRunBetweenPartsNeverThroughThem)
+void checkLinesRunBetweenPartsNeverThroughThem(const SignalChainLayout& layout, [[maybe_unused]] const Combination& param)
 {
     const std::vector<Part> parts = shownParts(layout);
     for (const ChainLine& l : layout.lines()) {
@@ -157,7 +167,7 @@ bool rowIsUnbroken(const SignalChainLayout& layout, int y, int from, int to, std
     return reached >= to;
 }
 
-TEST_P(EveryCombination, SignalPathHasNoGap)
+void checkSignalPathHasNoGap(const SignalChainLayout& layout, [[maybe_unused]] const Combination& param)
 {
     const int r = SignalChainLayout::kTerminalRadius;
     const QPoint in = layout.terminal(Terminal::LeftInput);
@@ -170,7 +180,7 @@ TEST_P(EveryCombination, SignalPathHasNoGap)
     }
 }
 
-TEST_P(EveryCombination, ShownPartsKeepTheirOrderAlongEachRow)
+void checkShownPartsKeepTheirOrderAlongEachRow(const SignalChainLayout& layout, [[maybe_unused]] const Combination& param)
 {
     for (ChainRow row : {ChainRow::Upper, ChainRow::Lower}) {
         std::vector<QRect> order;
@@ -180,9 +190,9 @@ TEST_P(EveryCombination, ShownPartsKeepTheirOrderAlongEachRow)
         };
         add(BlockKind::Limiter);
         add(BlockKind::InputHpf);
-        if (row == ChainRow::Upper || GetParam().mode == 2)
+        if (row == ChainRow::Upper || param.mode == 2)
             order.push_back(layout.stageFrame(row == ChainRow::Upper ? 1 : 2));
-        if (row == ChainRow::Upper && GetParam().mode == 1)
+        if (row == ChainRow::Upper && param.mode == 1)
             order.push_back(layout.stageFrame(2));
         add(BlockKind::OutputHpf);
         add(BlockKind::Lpf);
@@ -197,7 +207,7 @@ TEST_P(EveryCombination, ShownPartsKeepTheirOrderAlongEachRow)
     }
 }
 
-TEST_P(EveryCombination, TextsFitTheirPlaces)
+void checkTextsFitTheirPlaces(const SignalChainLayout& layout, [[maybe_unused]] const Combination& param)
 {
     const QFontMetrics fm(QApplication::font());
     for (const ChainBlock& b : layout.blocks())
@@ -208,14 +218,30 @@ TEST_P(EveryCombination, TextsFitTheirPlaces)
     }
 }
 
-std::string combinationName(const ::testing::TestParamInfo<Combination>& info)
+TEST(SignalChainEveryCombination, NothingIsClippedOrOverlapping)
 {
-    const Combination& c = info.param;
-    return "Mode" + std::to_string(c.mode) + "Hpf" + std::to_string(c.hpf) + "Limiter" + std::to_string(c.limiter)
-        + "Agc" + std::to_string(c.agc) + "Hiss" + std::to_string(c.hiss) + "Type" + std::to_string(c.type);
+    forEachCombination(checkNothingIsClippedOrOverlapping);
 }
 
-INSTANTIATE_TEST_SUITE_P(SignalChain, EveryCombination, ::testing::ValuesIn(allCombinations()), combinationName);
+TEST(SignalChainEveryCombination, LinesRunBetweenPartsNeverThroughThem)
+{
+    forEachCombination(checkLinesRunBetweenPartsNeverThroughThem);
+}
+
+TEST(SignalChainEveryCombination, SignalPathHasNoGap)
+{
+    forEachCombination(checkSignalPathHasNoGap);
+}
+
+TEST(SignalChainEveryCombination, ShownPartsKeepTheirOrderAlongEachRow)
+{
+    forEachCombination(checkShownPartsKeepTheirOrderAlongEachRow);
+}
+
+TEST(SignalChainEveryCombination, TextsFitTheirPlaces)
+{
+    forEachCombination(checkTextsFitTheirPlaces);
+}
 
 // ---- What is shown, row by row -------------------------------------------------------------
 
