@@ -99,7 +99,8 @@ bool MainWindowHarness::chooseListItem(const QString& listName, int item)
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+    if (!QTest::qWaitFor([view] { return !view->isVisible(); }, 2000))
+        return false;
     return list->currentIndex() == item;
 }
 
