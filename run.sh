@@ -1,18 +1,77 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite into build/, starts the virtual unit on
-# COM1 and programs it from the command-line tool with a sample session: the whole
-# programming run (port search, firmware update, panel lock, all seven filters),
-# then what the unit now holds. (The configuration program's window comes later.)
+# Installs what is missing, builds the suite into build/, and runs the main job:
+#   ./run.sh         the configuration program Vorantix IV on the virtual unit (COM1)
+#   ./run.sh --cli   the command-line demo: a whole programming run from vorantix-cli,
+#                    then what the unit holds
+# Files of a run are in build/run/ (the unit's state in build/run/unit/).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+mode=window
+case "${1:-}" in
+  "") ;;
+  --cli) mode=cli ;;
+  -h|--help)
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0 ;;
+  *)
+    echo "unknown option: $1 (try --help)" >&2
+    exit 2 ;;
+esac
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 
-cli=build/bin/vorantix-cli
 work=build/run
 mkdir -p "$work"
+
+# Starts the virtual unit on the link $1 with the extra flags that follow; stops the
+# script with an error when it never reports ready. The unit stops when the script ends.
+start_unit() {
+  local link=$1
+  shift
+  rm -f "$work/unit.out"
+  build/bin/vorantix-unit --link "$link" --state "$work/unit" "$@" > "$work/unit.out" 2> "$work/unit.log" &
+  unit=$!
+  trap 'kill "$unit" 2>/dev/null || true; wait "$unit" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do
+    grep -q '^ready' "$work/unit.out" 2>/dev/null && break
+    kill -0 "$unit" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q '^ready' "$work/unit.out" 2>/dev/null; then
+    echo "error: the virtual unit did not report ready; its log ($work/unit.log):" >&2
+    cat "$work/unit.log" >&2 || true
+    exit 1
+  fi
+  cat "$work/unit.out"
+}
+
+if [ "$mode" = window ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: Vorantix IV is a window program and needs one." >&2
+    echo "On a machine without a screen it runs on a virtual X server (it stays unseen" >&2
+    echo "there until it is closed):" >&2
+    echo "  xvfb-run -a -s \"-screen 0 1600x1200x24\" ./run.sh" >&2
+    echo "The command-line demo needs no display: ./run.sh --cli" >&2
+    exit 1
+  fi
+  # COM1 of this run is a link in a private config folder, so the operator's own ports
+  # folder is left alone.
+  export XDG_CONFIG_HOME="$PWD/$work/config"
+  ports="$XDG_CONFIG_HOME/vorantix/ports"
+  mkdir -p "$ports"
+  echo "== Starting the virtual unit on COM1 (real cable timing)"
+  start_unit "$ports/COM1" --pace
+  echo
+  echo "== Vorantix IV, started in $work/ (its Last Session.vrx is kept there)."
+  echo "   File > Program Vorantix IV programs the unit; the unit stops when the program exits."
+  (cd "$work" && "$OLDPWD/build/bin/vorantix4")
+  exit 0
+fi
+
+cli=build/bin/vorantix-cli
 
 # COM1 is the symlink in the ports folder. Use the user's folder unless COM1 there
 # already names a real device, which we leave alone.
@@ -26,15 +85,7 @@ mkdir -p "$ports"
 
 echo
 echo "== Starting the virtual unit on COM1 (firmware 0001.0001, older than the shipped file)"
-build/bin/vorantix-unit --link "$ports/COM1" --state "$work/unit" --firmware-version 0001.0001 \
-  > "$work/unit.out" 2> "$work/unit.log" &
-unit=$!
-trap 'kill "$unit" 2>/dev/null || true; wait "$unit" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q '^ready' "$work/unit.out" 2>/dev/null && break
-  sleep 0.1
-done
-cat "$work/unit.out"
+start_unit "$ports/COM1" --firmware-version 0001.0001
 
 echo
 echo "== A session: the New settings with a lowpass on configuration A, panel locked at A"

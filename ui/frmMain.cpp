@@ -450,6 +450,9 @@ QWidget* frmMain::buildTabFrame()
 
 void frmMain::load()
 {
+    // Centred first, so a message of the start-up load stands over where the window
+    // will appear.
+    centreOnScreen();
     UpdatingGuard updating(*this);
     StartupLoadSession(m_model, m_op);
     m_model.settings.CurrentConfiguration = int16_t(m_tabs->currentIndex());
