@@ -152,11 +152,7 @@ std::optional<QString> readFirstItem(const QString& path)
     const QByteArray head = file.read(kSignatureProbeBytes);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    SettingsItemReader in(std::string_view(head.constData(), static_cast<size_t>(head.size())));
-    QString item;
-    if (!in.readText(item))
-        return std::nullopt;
-    return item;
+    return SettingsFirstItem(head);
 }
 
 void fallBackToNew(Model& model)
@@ -241,9 +237,7 @@ struct ReadMode {
 bool readSettings(Model& model, const QString& path, Operator& op, ReadMode mode)
 {
     QByteArray bytes;
-    auto content = std::make_unique<FileContent>();  // the table is large: keep it off the stack
-    const bool read = readWholeFile(path, bytes)
-        && parseContent(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), *content);
+    const bool read = readWholeFile(path, bytes) && ReadSettingsBytes(model, bytes, mode.takePort);
     if (!read) {
         if (mode.startup) {
             fallBackToNew(model);
@@ -254,15 +248,6 @@ bool readSettings(Model& model, const QString& path, Operator& op, ReadMode mode
         }
         return false;
     }
-
-    // From here on nothing can fail.
-    if (mode.takePort)
-        model.settings.iCommPort = content->port;
-    model.settings.InputLevel = content->inputLevel;
-    model.settings.PanelLock = content->panelLock;
-    model.settings.ModeSwitch = content->modeSwitch;
-    model.table = content->table;
-    NormaliseAll(model.table);
     return true;
 }
 
@@ -292,6 +277,31 @@ ReadMode modeOf(const Model& model)
 }
 
 }  // namespace
+
+bool ReadSettingsBytes(Model& model, QByteArrayView bytes, bool takePort)
+{
+    auto content = std::make_unique<FileContent>();  // the table is large: keep it off the stack
+    if (!parseContent(std::string_view(bytes.data(), static_cast<size_t>(bytes.size())), *content))
+        return false;
+    // From here on nothing can fail.
+    if (takePort)
+        model.settings.iCommPort = content->port;
+    model.settings.InputLevel = content->inputLevel;
+    model.settings.PanelLock = content->panelLock;
+    model.settings.ModeSwitch = content->modeSwitch;
+    model.table = content->table;
+    NormaliseAll(model.table);
+    return true;
+}
+
+std::optional<QString> SettingsFirstItem(QByteArrayView head)
+{
+    SettingsItemReader in(std::string_view(head.data(), static_cast<size_t>(head.size())));
+    QString item;
+    if (!in.readText(item))
+        return std::nullopt;
+    return item;
+}
 
 bool ReadSettingsFile(Model& model, const QString& path, Operator& op)
 {

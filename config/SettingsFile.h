@@ -32,6 +32,13 @@ bool WriteSettingsFile(const Model& model, const QString& path, Operator& op);
 // and panel settings (and, during the start-up load, the port), then normalises every
 // record. Failures are reported through `op` (silently reset during start-up).
 bool ReadSettingsFile(Model& model, const QString& path, Operator& op);
+// What ReadSettingsFile does with the bytes of a whole file once they are read: false,
+// the model untouched, unless all of them parse; otherwise the model's table and panel
+// settings (and the port when `takePort`) are replaced and every record normalised.
+bool ReadSettingsBytes(Model& model, QByteArrayView bytes, bool takePort);
+// The first item of a file's first bytes read as text, as Open checks the signature;
+// nullopt when they hold no item.
+std::optional<QString> SettingsFirstItem(QByteArrayView head);
 
 // File commands. Each returns true when the file was read or written.
 // Open: checks the signature, then ReadSettingsFile. A file that cannot be opened or

@@ -74,7 +74,7 @@ namespace {
 // end counts. Reads in chunks so a huge file costs only the lines it needs.
 class LineReader {
 public:
-    explicit LineReader(QFile& file) : m_file(file) {}
+    explicit LineReader(QIODevice& file) : m_file(file) {}
 
     // False at the end of the file (or on a read error, see failed()).
     bool next(QByteArray& line)
@@ -121,13 +121,15 @@ private:
         const QByteArray chunk = m_file.read(kChunk);
         if (chunk.isEmpty()) {
             m_eof = true;
-            m_failed = m_file.error() != QFileDevice::NoError;
+            // A plain QIODevice has no error code; a file reports its own.
+            const auto* file = qobject_cast<QFileDevice*>(&m_file);
+            m_failed = file && file->error() != QFileDevice::NoError;
         }
         m_buffer.append(chunk);
     }
 
     static constexpr qint64 kChunk = 64 * 1024;
-    QFile& m_file;
+    QIODevice& m_file;
     QByteArray m_buffer;
     bool m_eof = false;
     bool m_failed = false;
@@ -139,6 +141,35 @@ bool isDigit(QChar c)
 }
 
 }  // namespace
+
+bool ReadCoefficientText(QIODevice& in, std::array<float, kImportCoefficientCount>& values, bool& clipped)
+{
+    values.fill(0.0f);
+    clipped = false;
+    LineReader reader(in);
+    QByteArray raw;
+    for (int count = 0; count < kImportMaxLines && reader.next(raw); ++count) {
+        QString line = QString::fromUtf8(raw);
+        // A trailing separator such as a comma is dropped; an empty line has
+        // nothing to drop and is rejected below.
+        if (!line.isEmpty() && !isDigit(line.back()))
+            line.chop(1);
+        const QByteArray text = line.toUtf8();
+        const auto number = ParseDecimal(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        if (!number || std::fabs(*number) > FLT_MAX)
+            return false;
+        float value = static_cast<float>(*number);
+        if (value > 1.0f) {
+            value = 1.0f;
+            clipped = true;
+        } else if (value < -1.0f) {
+            value = -1.0f;
+            clipped = true;
+        }
+        values[count] = value;
+    }
+    return !reader.failed();
+}
 
 bool ImportCoefFile(ConfigurationTable& table, int configuration, int stage, const QString& path,
                     Operator& op)
@@ -155,29 +186,7 @@ bool ImportCoefFile(ConfigurationTable& table, int configuration, int stage, con
 
     std::array<float, kImportCoefficientCount> values{};
     bool clipped = false;
-    LineReader reader(file);
-    QByteArray raw;
-    for (int count = 0; count < kImportMaxLines && reader.next(raw); ++count) {
-        QString line = QString::fromUtf8(raw);
-        // A trailing separator such as a comma is dropped; an empty line has
-        // nothing to drop and is rejected below.
-        if (!line.isEmpty() && !isDigit(line.back()))
-            line.chop(1);
-        const QByteArray text = line.toUtf8();
-        const auto number = ParseDecimal(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-        if (!number || std::fabs(*number) > FLT_MAX)
-            return reject();
-        float value = static_cast<float>(*number);
-        if (value > 1.0f) {
-            value = 1.0f;
-            clipped = true;
-        } else if (value < -1.0f) {
-            value = -1.0f;
-            clipped = true;
-        }
-        values[count] = value;
-    }
-    if (reader.failed())
+    if (!ReadCoefficientText(file, values, clipped))
         return reject();
     file.close();
 

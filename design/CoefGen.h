@@ -6,7 +6,10 @@
 #include "config/ConfigurationTable.h"
 #include "config/Operator.h"
 
+#include <QIODevice>
 #include <QString>
+
+#include <array>
 
 #include <span>
 
@@ -29,6 +32,11 @@ bool GenerateStageCoefficients(const ConfigurationTable& table, int configuratio
 // message and the record is left as it was. True when the import was stored.
 bool ImportCoefFile(ConfigurationTable& table, int configuration, int stage, const QString& path,
                     Operator& op);
+
+// The reading behind ImportCoefFile, from any device: up to 3599 lines into `values`
+// (the rest 0), each value clipped to -1..+1 with `clipped` set when one was. False when
+// a line is not a number or the device fails; `values` is then unspecified.
+bool ReadCoefficientText(QIODevice& in, std::array<float, kImportCoefficientCount>& values, bool& clipped);
 
 // The import's messages; the line break inside them is a single carriage return.
 QString importInvalidFileText(const QString& path);

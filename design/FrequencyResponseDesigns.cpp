@@ -137,14 +137,14 @@ namespace {
 // an item (and not a number).
 class BandFileItems {
 public:
-    explicit BandFileItems(const QByteArray& text) : m_text(text) {}
+    explicit BandFileItems(QByteArrayView text) : m_text(text) {}
 
     bool next(std::string_view& item)
     {
         for (;;) {
             if (m_pos >= m_text.size())
                 return false;
-            const char* data = m_text.constData();
+            const char* data = m_text.data();
             qsizetype end = m_pos;
             while (end < m_text.size() && data[end] != ',' && data[end] != '\r' && data[end] != '\n')
                 ++end;
@@ -162,7 +162,7 @@ public:
     }
 
 private:
-    QByteArray m_text;
+    QByteArrayView m_text;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
 };
@@ -191,7 +191,13 @@ bool GraphicEqCoefsFromFile(const QString& bandFilePath, std::span<const int16_t
         return false;
     const QByteArray text = file.readAll();
     file.close();
+    return GraphicEqCoefsFromText(text, bands, N, coefs);
+}
 
+bool GraphicEqCoefsFromText(QByteArrayView text, std::span<const int16_t> bands, int N, std::span<float> coefs)
+{
+    if (!validTapCount(N, coefs) || bands.size() < static_cast<size_t>(kBandFileBandCount))
+        return false;
     BandFileItems items(text);
     std::array<float, kBandFilterTaps> accumulator{};
     std::string_view item;

@@ -13,6 +13,7 @@
 // library or its export cannot be loaded, the band file is missing or malformed,
 // or the arithmetic overflows.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ bool GraphicEqCoefs(std::span<const int16_t> bands, int N, std::span<float> coef
 // The same from a given band file.
 bool GraphicEqCoefsFromFile(const QString& bandFilePath, std::span<const int16_t> bands, int N,
                             std::span<float> coefs);
+// The same from the text of a band file already read.
+bool GraphicEqCoefsFromText(QByteArrayView text, std::span<const int16_t> bands, int N, std::span<float> coefs);
 // "20Band" in the current directory, else in the program's data folder; empty when
 // neither exists.
 QString BandFilePath();

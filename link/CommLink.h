@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vx {
 
@@ -50,6 +51,11 @@ struct LockSettings {
     int16_t ModeSwitch = 0;
     std::array<int16_t, 2> InputLevel{191, 191};  // left, right
 };
+
+// The settings in the unit's answer to "?PLR": the four bytes after the "!PL" tag,
+// wherever the tag stands in the answer (a lock above 2 reads as 0); nullopt when the
+// tag is missing or fewer than four bytes follow it.
+std::optional<LockSettings> ParseLockReply(QByteArrayView reply);
 
 class CommLink {
 public:

@@ -49,10 +49,13 @@ std::optional<QByteArray> UnitFirmwareVersion(QByteArrayView answer)
     const qsizetype at = indexOfIgnoringCase(answer, kLabel);
     if (at < 0)
         return std::nullopt;
-    // The version starts at the second character after the colon.
+    // The version starts at the second character after the colon. Only a whole
+    // "00??.00??" is the long form: a short report of major version 0 ("00.05") also
+    // begins with "00" and is widened like any other short report.
     const qsizetype start = at + qsizetype(sizeof kLabel);  // 17 + 1
-    if (mid(answer, start, 2) == "00")
-        return mid(answer, start, kFirmwareVersionLength);
+    const QByteArray nine = mid(answer, start, kFirmwareVersionLength);
+    if (IsVersionText(nine))
+        return nine;
     return "00" + mid(answer, start, 3) + "00" + mid(answer, start + 3, 2);
 }
 
@@ -68,6 +71,31 @@ std::optional<QByteArray> FirmwareChecksumReport(QByteArrayView answer)
     if (low < 0)
         return std::nullopt;
     return "0x" + widenWord(mid(answer, start + 5, 4)) + widenWord(mid(answer, low + 5, 4));
+}
+
+FirmwareVersionCheck CompareFirmwareVersions(QByteArrayView unitAnswer, QByteArrayView fileHead)
+{
+    // A garbled version is no version: comparing it as text would decide on noise.
+    const std::optional<QByteArray> unitVersion = UnitFirmwareVersion(unitAnswer);
+    if (!unitVersion || !IsVersionText(*unitVersion))
+        return FirmwareVersionCheck::NoUnitVersion;
+    const QByteArrayView fileVersion = fileHead.first(std::min<qsizetype>(fileHead.size(), kFirmwareVersionLength));
+    if (!IsVersionText(fileVersion))
+        return FirmwareVersionCheck::BadFileVersion;
+    // Same fixed layout on both sides: a text comparison orders major, then minor.
+    return unitVersion->toLower() >= fileVersion.toByteArray().toLower() ? FirmwareVersionCheck::Current
+                                                                         : FirmwareVersionCheck::NotCurrent;
+}
+
+bool FirmwareChecksumAgrees(QByteArrayView unitAnswer, QByteArrayView fileHead)
+{
+    if (!unitAnswer.contains(" is:") || fileHead.size() < kFirmwareHeaderLength)
+        return false;
+    const QByteArrayView expected = fileHead.sliced(kFirmwareVersionLength, kFirmwareHeaderLength - kFirmwareVersionLength);
+    if (!IsChecksumText(expected))
+        return false;
+    const std::optional<QByteArray> report = FirmwareChecksumReport(unitAnswer);
+    return report && report->toLower() == expected.toByteArray().toLower();
 }
 
 bool FilterChecksumMatches(QByteArrayView report, uint64_t byteSum)

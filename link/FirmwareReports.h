@@ -30,6 +30,15 @@ std::optional<QByteArray> UnitFirmwareVersion(QByteArrayView answer);
 // The unit's firmware checksum report as "0x" and eight characters (the "MSW:"/"LSW:"
 // form widened); empty when the answer holds no " is:" or lacks "LSW:" in that form.
 std::optional<QByteArray> FirmwareChecksumReport(QByteArrayView answer);
+// The firmware update's two decisions over bytes already read; `fileHead` holds the
+// firmware file's first bytes (nine for the version, nineteen for the checksum).
+enum class FirmwareVersionCheck { Current, NotCurrent, NoUnitVersion, BadFileVersion };
+// Current when the unit's version (from its "?FWU" answer) is at least the file's; a
+// unit version that is not "00??.00??" once widened counts as none.
+FirmwareVersionCheck CompareFirmwareVersions(QByteArrayView unitAnswer, QByteArrayView fileHead);
+// True when the unit's checksum answer reports the file's checksum text (case ignored).
+bool FirmwareChecksumAgrees(QByteArrayView unitAnswer, QByteArrayView fileHead);
+
 // True when the unit's filter checksum report ("... Checksum is: 0x" and eight hex
 // digits) states `byteSum`; leading zeros and the letters' case do not matter.
 bool FilterChecksumMatches(QByteArrayView report, uint64_t byteSum);

@@ -116,20 +116,21 @@ bool CommLink::IsFirmwareCurrent(const QString& strFilename, const QByteArray& s
 {
     DebugTrace(QStringLiteral("IsFirmwareCurrent"));
     isCurrent = false;
-    const std::optional<QByteArray> unitVersion = UnitFirmwareVersion(szFirmwareVersion);
-    if (!unitVersion) {
+    QFile file(strFilename);
+    const QByteArray fileHead = file.open(QIODevice::ReadOnly) ? file.read(kFirmwareVersionLength) : QByteArray();
+    switch (CompareFirmwareVersions(szFirmwareVersion, fileHead)) {
+    case FirmwareVersionCheck::NoUnitVersion:
         ErrorType = kLinkNoFirmwareVersion;
         return false;
-    }
-    QFile file(strFilename);
-    const QByteArray fileVersion =
-        file.open(QIODevice::ReadOnly) ? file.read(kFirmwareVersionLength) : QByteArray();
-    if (!IsVersionText(fileVersion)) {
+    case FirmwareVersionCheck::BadFileVersion:
         ErrorType = kLinkFirmwareFileError;
         return false;
+    case FirmwareVersionCheck::Current:
+        isCurrent = true;
+        break;
+    case FirmwareVersionCheck::NotCurrent:
+        break;
     }
-    // Same fixed layout on both sides: a text comparison orders major, then minor.
-    isCurrent = unitVersion->toLower() >= fileVersion.toLower();
     ErrorType = kLinkNoError;
     return true;
 }
@@ -137,19 +138,10 @@ bool CommLink::IsFirmwareCurrent(const QString& strFilename, const QByteArray& s
 bool CommLink::IsFirmwareChecksumCorrect(const QString& strFilename, const QByteArray& strInput)
 {
     DebugTrace(QStringLiteral("IsFirmwareChecksumCorrect"));
-    if (!strInput.contains(" is:"))
-        return false;
     QFile file(strFilename);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray header = file.read(kFirmwareHeaderLength);
-    if (header.size() != kFirmwareHeaderLength)
-        return false;
-    const QByteArray expected = header.mid(kFirmwareVersionLength);
-    if (!IsChecksumText(expected))
-        return false;
-    const std::optional<QByteArray> report = FirmwareChecksumReport(strInput);
-    return report && report->toLower() == expected.toLower();
+    return FirmwareChecksumAgrees(strInput, file.read(kFirmwareHeaderLength));
 }
 
 bool CommLink::GetFirmwareVersion(QString& szFirmVer)

@@ -36,6 +36,22 @@ int ModeSwitchPosition(int code)
     return kPositionD;
 }
 
+std::optional<LockSettings> ParseLockReply(QByteArrayView reply)
+{
+    // Noise before the tag on the line would shift fixed positions, so the data bytes
+    // are taken after wherever the tag was found.
+    const qsizetype tag = indexOfIgnoringCase(reply, kLockReplyTag);
+    if (tag < 0 || reply.size() < tag + kLockReplySize)
+        return std::nullopt;
+    const auto byteAt = [&reply, tag](int offset) { return int(uint8_t(reply.at(tag + offset))); };
+    const int lock = byteAt(3);
+    LockSettings settings;
+    settings.PanelLock = int16_t(lock > kHighestLock ? 0 : lock);
+    settings.ModeSwitch = int16_t(ModeSwitchPosition(byteAt(4)));
+    settings.InputLevel = {int16_t(byteAt(5)), int16_t(byteAt(6))};
+    return settings;
+}
+
 bool CommLink::RetrieveLockSettings(int16_t& PanelLock, int16_t& ModeSwitch,
                                     std::array<int16_t, 2>& InputLevel)
 {
@@ -46,19 +62,14 @@ bool CommLink::RetrieveLockSettings(int16_t& PanelLock, int16_t& ModeSwitch,
     if (!SendCommCommand(kReadLockCommand, kLockReplyTag, kLockReplySize, reply, kLockRetries,
                          kLockTenths))
         return false;
-    // The four data bytes follow the tag. Noise before the tag on the line would shift
-    // fixed positions, so they are taken after wherever the tag was found.
-    const qsizetype tag = indexOfIgnoringCase(reply, kLockReplyTag);
-    if (tag < 0 || reply.size() < tag + kLockReplySize) {
+    const std::optional<LockSettings> settings = ParseLockReply(reply);
+    if (!settings) {
         DebugTrace(QStringLiteral("RetrieveLockSettings: Short Response"));
         return false;
     }
-    const auto byteAt = [&reply, tag](int offset) { return int(uint8_t(reply.at(tag + offset))); };
-    const int lock = byteAt(3);
-    PanelLock = int16_t(lock > kHighestLock ? 0 : lock);
-    ModeSwitch = int16_t(ModeSwitchPosition(byteAt(4)));
-    InputLevel[0] = int16_t(byteAt(5));
-    InputLevel[1] = int16_t(byteAt(6));
+    PanelLock = settings->PanelLock;
+    ModeSwitch = settings->ModeSwitch;
+    InputLevel = settings->InputLevel;
     return true;
 }
 

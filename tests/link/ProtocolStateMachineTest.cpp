@@ -223,7 +223,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VersionCase{"LongForm", "\r\nFIRMWARE VERSION: 0001.0003\r\nDo you", "0001.0003"},
                       VersionCase{"ShortForm", "Firmware Version: 01.02 ...", "0001.0002"},
                       VersionCase{"LowerCaseLabel", "firmware version:-12.34", "0012.0034"},
+                      VersionCase{"ShortFormOfMajorZero", "FIRMWARE VERSION: 00.05\r\nDo you", "0000.0005"},
                       VersionCase{"NoLabel", "VERSION 0001.0003", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VersionCheckCase {
+    const char* name;
+    QByteArray answer;
+    QByteArray fileHead;
+    FirmwareVersionCheck check;
+};
+
+class FirmwareVersionsCompared : public ::testing::TestWithParam<VersionCheckCase> {};
+
+TEST_P(FirmwareVersionsCompared, DecideWhetherTheUnitIsCurrent)
+{
+    EXPECT_EQ(CompareFirmwareVersions(GetParam().answer, GetParam().fileHead), GetParam().check);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FirmwareVersionsCompared,
+    ::testing::Values(
+        VersionCheckCase{"SameLongVersion", "FIRMWARE VERSION: 0001.0003\r\n", "0001.00030x0000A1B2",
+                         FirmwareVersionCheck::Current},
+        VersionCheckCase{"NewerUnit", "FIRMWARE VERSION: 02.00\r\n", "0001.0003", FirmwareVersionCheck::Current},
+        VersionCheckCase{"OlderShortVersion", "FIRMWARE VERSION: 01.02\r\n", "0001.0003",
+                         FirmwareVersionCheck::NotCurrent},
+        VersionCheckCase{"ShortVersionOfMajorZero", "FIRMWARE VERSION: 00.95\r\n", "0001.0003",
+                         FirmwareVersionCheck::NotCurrent},
+        VersionCheckCase{"GarbledVersion", "FIRMWARE VERSION: zz\r\n", "0001.0003",
+                         FirmwareVersionCheck::NoUnitVersion},
+        VersionCheckCase{"NoLabel", "VERSION 0001.0003", "0001.0003", FirmwareVersionCheck::NoUnitVersion},
+        VersionCheckCase{"MalformedFile", "FIRMWARE VERSION: 0001.0003", "1.3", FirmwareVersionCheck::BadFileVersion}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChecksumReportCase {
