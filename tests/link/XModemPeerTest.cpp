@@ -26,6 +26,8 @@ class XModemToLrzsz : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(XModemToLrzsz, ReceiverFileEqualsTheDataSent)
 {
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(VX_SOCAT)) && QFileInfo::exists(QStringLiteral(VX_RX)))
+        << "socat or lrzsz is missing: run scripts/install-deps.sh";
     QTemporaryDir dir;
     const QString tty = dir.filePath("tty");
     const QString received = dir.filePath("received.bin");
