@@ -16,12 +16,17 @@ namespace vx {
 bool GenerateStageCoefficients(const ConfigurationTable& table, int configuration, int stage,
                                std::span<float, kCoefficientArrayLength> coefs)
 {
+    return GenerateStageCoefficients(table.at(configuration, stage), SampleRate(configuration), coefs);
+}
+
+bool GenerateStageCoefficients(const StageRecord& r, int sampleRateHz,
+                               std::span<float, kCoefficientArrayLength> coefs)
+{
     std::fill(coefs.begin(), coefs.end(), 0.0f);
-    const StageRecord& r = table.at(configuration, stage);
     const int N = r.StageTaps;
     if (N < 0 || N > kCoefficientArrayLength)
         return false;
-    const float fs = static_cast<float>(SampleRate(configuration));
+    const float fs = static_cast<float>(sampleRateHz);
     const auto f = [](int16_t v) { return static_cast<float>(v); };
 
     switch (r.FilterType) {

@@ -25,6 +25,10 @@ constexpr int kImportMaxLines = kImportCoefficientCount - 1;
 // adaptive or unused (it has no coefficients), or StageTaps is outside 0..3600.
 bool GenerateStageCoefficients(const ConfigurationTable& table, int configuration, int stage,
                                std::span<float, kCoefficientArrayLength> coefs);
+// The same for a record held outside the table (a dialog's unsaved values), at
+// sample rate `sampleRateHz` (12000 for the unit).
+bool GenerateStageCoefficients(const StageRecord& record, int sampleRateHz,
+                               std::span<float, kCoefficientArrayLength> coefs);
 
 // Reads a coefficient text file (one number per line, up to 3599 lines) into the
 // stage's ImportCoefficients and ImportFileName. Values beyond +-1 are clipped and
