@@ -1,0 +1,196 @@
+#include "FixedFilterDialog.h"
+
+#include "ResponsePlot.h"
+#include "StageDialogCommon.h"
+
+#include "config/Operator.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+const FixedFilterSpec& specFor(int16_t type)
+{
+    const FixedFilterSpec* spec = fixedFilterSpec(type);
+    return spec ? *spec : *fixedFilterSpec(kLowpass);
+}
+
+const StageRecord& currentRecord(const Model& model)
+{
+    return model.table.at(model.settings.CurrentConfiguration, model.settings.CurrentStage);
+}
+
+QLabel* readoutLabel(const QString& name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("00000.00")) + 4);
+    return label;
+}
+
+}  // namespace
+
+FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator& op, const QString& suffix,
+                                     QWidget* parent)
+    : QDialog(parent),
+      m_model(model),
+      m_op(op),
+      m_configuration(model.settings.CurrentConfiguration),
+      m_stage(model.settings.CurrentStage),
+      m_state(specFor(filterType), currentRecord(model), SampleRate(model.settings.CurrentConfiguration),
+              MaxFilterFrequency(model.settings.CurrentConfiguration))
+{
+    const FixedFilterSpec& spec = m_state.spec();
+    setObjectName(QString::fromLatin1(spec.className));
+    setWindowTitle(QString::fromLatin1(spec.caption) + suffix);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    applyStageDialogLook(this);
+
+    auto* controls = new QVBoxLayout;
+    for (int i = 0; i < m_state.sliderCount(); ++i) {
+        const FixedSliderSpec& s = spec.sliders[i];
+        auto* frame = new QGroupBox(QString::fromLatin1(s.frameCaption));
+        auto* grid = new QGridLayout(frame);
+        auto* bar = new ValueScrollBar(s.reversed);
+        bar->setObjectName(QString::fromLatin1(s.objectName));
+        bar->setFixedWidth(280);
+        bar->setSteps(s.smallStep, s.largeStep);
+        m_bars.push_back(bar);
+        std::vector<QLabel*> readouts;
+        const QString unit = QString::fromLatin1(s.unit);
+        auto unitLabel = [&] {
+            auto* label = new QLabel(unit);
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("dB/Octave")));
+            return label;
+        };
+        grid->addWidget(bar, 0, 0);
+        if (s.readout == ReadoutKind::SlopePair) {
+            // "Lower:" and "Upper:" under the bar, each with its value and unit.
+            auto* row = new QHBoxLayout;
+            const char* const captions[2] = {"Lower:", "Upper:"};
+            for (int k = 0; k < 2; ++k) {
+                QLabel* value = readoutLabel(QStringLiteral("Slope%1").arg(k + 1));
+                if (k == 1)
+                    row->addSpacing(16);
+                row->addWidget(new QLabel(QString::fromLatin1(captions[k])));
+                row->addWidget(value);
+                row->addWidget(unitLabel());
+                readouts.push_back(value);
+            }
+            row->addStretch(1);
+            grid->addLayout(row, 1, 0, 1, 3);
+        } else {
+            QLabel* value = readoutLabel(QString::fromLatin1(s.readoutName));
+            grid->addWidget(value, 0, 1);
+            grid->addWidget(unitLabel(), 0, 2);
+            readouts.push_back(value);
+        }
+        m_readouts.push_back(readouts);
+        controls->addWidget(frame);
+        connect(bar, &ValueScrollBar::shownValueChanged, this, [this, i](int v) { sliderMoved(i, v); });
+    }
+    if (spec.hasHarmonics) {
+        auto* frame = new QGroupBox(QStringLiteral("Comb Harmonics"));
+        auto* row = new QHBoxLayout(frame);
+        auto* group = new QButtonGroup(this);
+        for (int k = 0; k < static_cast<int>(kCombHarmonicCaptions.size()); ++k) {
+            auto* option = new QRadioButton(QString::fromLatin1(kCombHarmonicCaptions[k]));
+            option->setObjectName(QStringLiteral("Harmonic%1").arg(k));
+            group->addButton(option, k);
+            row->addWidget(option);
+            m_harmonics.push_back(option);
+        }
+        connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+            m_state.setHarmonicsOption(id);
+            refresh();
+        });
+        controls->addWidget(frame);
+    }
+    controls->addStretch(1);
+
+    m_plot = new ResponsePlot;
+    m_plot->setMinimumSize(420, 260);
+
+    m_ok = new QPushButton(QStringLiteral("OK"));
+    m_ok->setObjectName(QStringLiteral("Command1"));
+    m_ok->setToolTip(QString::fromLatin1(kSaveTooltip));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("Command2"));
+    m_cancel->setToolTip(QString::fromLatin1(kDiscardTooltip));
+    m_cancel->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(controls);
+    top->addWidget(m_plot, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    refresh();
+}
+
+ValueScrollBar* FixedFilterDialog::scrollBar(const char* objectName) const
+{
+    for (ValueScrollBar* bar : m_bars) {
+        if (bar->objectName() == QLatin1String(objectName))
+            return bar;
+    }
+    return nullptr;
+}
+
+void FixedFilterDialog::sliderMoved(int slider, int value)
+{
+    if (m_updating)
+        return;
+    m_state.move(slider, value);
+    refresh();
+}
+
+void FixedFilterDialog::refresh()
+{
+    m_updating = true;
+    for (int i = 0; i < m_state.sliderCount(); ++i) {
+        const SliderRange r = m_state.range(i);
+        m_bars[i]->setValueRange(r.minimum, r.maximum);
+        m_bars[i]->setShownValue(m_state.value(i));
+        for (size_t k = 0; k < m_readouts[i].size(); ++k)
+            m_readouts[i][k]->setText(m_state.readout(i, static_cast<int>(k)));
+    }
+    if (!m_harmonics.empty())
+        m_harmonics[m_state.harmonicsOption()]->setChecked(true);
+    m_updating = false;
+
+    const StageRecord edited = m_state.applied(m_model.table.at(m_configuration, m_stage));
+    m_plot->showStage(edited, SampleRate(m_configuration));
+}
+
+void FixedFilterDialog::done(int result)
+{
+    if (!m_closed) {
+        m_closed = true;
+        StageRecord& record = m_model.table.at(m_configuration, m_stage);
+        if (result == QDialog::Accepted || !m_state.differsFrom(record) || askToSaveChanges(m_op))
+            m_state.saveTo(record);
+    }
+    QDialog::done(result);
+}
+
+}  // namespace vx

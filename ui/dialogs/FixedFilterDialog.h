@@ -1,0 +1,78 @@
+#pragma once
+// One dialog for the seven fixed filter types: the table row of the stage's type
+// (FixedFilterRules) decides the sliders, captions and readouts; the dialog wires
+// them to a FixedFilterState and shows the live response of the values on screen.
+
+#include "FixedFilterRules.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace vx {
+
+class Operator;
+class ResponsePlot;
+class ValueScrollBar;
+struct Model;
+
+class FixedFilterDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Edits the record (CurrentConfiguration, CurrentStage) of `model`, whose type
+    // must be `filterType` (1..7). The caption is the type's caption and `suffix`.
+    FixedFilterDialog(int16_t filterType, Model& model, Operator& op, const QString& suffix,
+                      QWidget* parent = nullptr);
+
+    const FixedFilterState& state() const { return m_state; }
+    ValueScrollBar* scrollBar(int slider) const { return m_bars[slider]; }
+    // The scroll bar with the given object name ("HScroll1"), or null.
+    ValueScrollBar* scrollBar(const char* objectName) const;
+    ResponsePlot* plot() const { return m_plot; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void done(int result) override;
+
+private:
+    void sliderMoved(int slider, int value);
+    void refresh();
+
+    Model& m_model;
+    Operator& m_op;
+    int m_configuration;
+    int m_stage;
+    FixedFilterState m_state;
+    std::vector<ValueScrollBar*> m_bars;
+    std::vector<std::vector<QLabel*>> m_readouts;
+    std::vector<QRadioButton*> m_harmonics;
+    ResponsePlot* m_plot = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_updating = false;
+    bool m_closed = false;
+};
+
+// The seven dialogs by their own names.
+#define VX_FIXED_FILTER_DIALOG(Name, Type)                                                                      \
+    class Name : public FixedFilterDialog {                                                                     \
+    public:                                                                                                     \
+        Name(Model& model, Operator& op, const QString& suffix, QWidget* parent = nullptr)                      \
+            : FixedFilterDialog(Type, model, op, suffix, parent)                                                \
+        {                                                                                                       \
+        }                                                                                                       \
+    };
+VX_FIXED_FILTER_DIALOG(CtlLPF, kLowpass)
+VX_FIXED_FILTER_DIALOG(CtlHPF, kHighpass)
+VX_FIXED_FILTER_DIALOG(CtlBPF, kBandpass)
+VX_FIXED_FILTER_DIALOG(CtlBSF, kBandstop)
+VX_FIXED_FILTER_DIALOG(CtlComb, kComb)
+VX_FIXED_FILTER_DIALOG(CtlNotch, kNotch)
+VX_FIXED_FILTER_DIALOG(CtlSlot, kSlot)
+#undef VX_FIXED_FILTER_DIALOG
+
+}  // namespace vx
