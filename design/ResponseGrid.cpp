@@ -15,7 +15,8 @@ bool isPowerOfTwo(int n)
 
 // Twiddle factors e^(-j 2 pi k / n), k < n / 2, computed from the angle (not by
 // repeated multiplication, whose error grows along the transform) and kept per
-// size: a dialog transforms at one size on every slider move.
+// size: a dialog transforms at one size on every slider move. The programs call
+// this from their one user-interface thread only.
 const std::vector<double>& twiddles(size_t n)
 {
     static std::map<size_t, std::vector<double>> cache;
