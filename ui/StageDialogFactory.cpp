@@ -1,13 +1,14 @@
 #include "StageDialogFactory.h"
 
 #include "design/CoefGen.h"
+#include "ui/dialogs/AdaptiveDialog.h"
+#include "ui/dialogs/CtlEq.h"
+#include "ui/dialogs/CtlSGE.h"
+#include "ui/dialogs/FixedFilterDialog.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace vx {
 
@@ -28,20 +29,6 @@ void centreOnScreen(QWidget& w)
     QRect frame = w.frameGeometry();
     frame.moveCenter(area.center());
     w.move(frame.topLeft());
-}
-
-// Stands in for a stage dialog that has not been built yet: its caption, and OK.
-std::unique_ptr<QDialog> placeholderDialog(const QString& caption, QWidget* parent)
-{
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(QStringLiteral("StageDialogPlaceholder"));
-    dialog->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(dialog.get());
-    layout->addWidget(new QLabel(caption, dialog.get()));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
-    layout->addWidget(buttons);
-    return dialog;
 }
 
 }  // namespace
@@ -80,11 +67,17 @@ QString stageDialogCaption(int16_t filterType)
 std::unique_ptr<QDialog> createStageDialog(Model& model, Operator& op, const QString& suffix,
                                            QWidget* parent)
 {
-    Q_UNUSED(op);
     const int16_t type = model.table.at(model.settings.CurrentConfiguration, model.settings.CurrentStage).FilterType;
-    if (stageOpenKind(type) != StageOpenKind::Dialog)
-        return nullptr;
-    return placeholderDialog(stageDialogCaption(type) + suffix, parent);
+    switch (type) {
+    case kOneChannelAdaptive: return std::make_unique<Ctl1CH>(model, op, suffix, parent);
+    case kTwoChannelAdaptive: return std::make_unique<Ctl2CH>(model, op, suffix, parent);
+    case kGraphicEq: return std::make_unique<CtlEq>(model, op, suffix, parent);
+    case kSpectralEq: return std::make_unique<CtlSGE>(model, op, suffix, parent);
+    default: break;
+    }
+    if (fixedFilterSpec(type))  // lowpass .. slot: one dialog driven by its type's row
+        return std::make_unique<FixedFilterDialog>(type, model, op, suffix, parent);
+    return nullptr;
 }
 
 void openStageControl(Model& model, Operator& op, int stage, QWidget* parent)

@@ -314,8 +314,8 @@ TEST(MainWindowStageDialogs, ControlOpensAFreshModalDialogCentredWithTheStageSuf
         const QPoint screenCentre = QApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE((centre - screenCentre).manhattanLength(), 4) << "centred on the screen";
     }
-    EXPECT_TRUE(QApplication::topLevelWidgets().count(h.find<QDialog>("StageDialogPlaceholder")) == 0)
-        << "each dialog is gone once closed";
+    EXPECT_EQ(h.find<QDialog>("CtlLPF"), nullptr) << "each dialog is gone once closed";
+    EXPECT_EQ(h.find<QDialog>("CtlHPF"), nullptr) << "each dialog is gone once closed";
 }
 
 TEST(MainWindowStageDialogs, PassThruShowsItsMessageWithTheSuffix)
