@@ -1,11 +1,11 @@
 #include "SettingsFile.h"
 
+#include "AtomicFile.h"
 #include "SettingsItems.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -176,11 +176,7 @@ bool canWriteTarget(const QString& path)
         return false;
     if (info.exists() && !info.isWritable())
         return false;  // a write-protected file stays protected
-    QSaveFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;  // the folder is missing or cannot take a new file
-    probe.cancelWriting();
-    return true;
+    return AtomicFile::canCreateIn(path);  // false: the folder is missing or cannot take a new file
 }
 
 }  // namespace
@@ -208,16 +204,16 @@ bool WriteSettingsFile(const Model& model, const QString& path, Operator& op)
     const QByteArray bytes = SettingsFileBytes(model);
     // The new content goes to a temporary file beside the target and replaces the
     // target only once all of it is on disk, so a failure never leaves a torn file.
-    QSaveFile file(path);
+    AtomicFile file(path);
     const QFileInfo target(path);
     // Replacing by rename would get round a write-protected file; opening it would not.
-    bool written = !(target.exists() && !target.isWritable()) && file.open(QIODevice::WriteOnly);
+    bool written = !(target.exists() && !target.isWritable()) && file.open();
     if (written)
-        written = file.write(bytes) == bytes.size();
+        written = file.write(bytes);
     if (written)
         written = file.commit();
     else
-        file.cancelWriting();
+        file.cancel();
     if (!written && !model.SilentSave) {
         op.beep();
         op.message(kErrorWritingPrefix + displayPath(path) + kErrorWritingSuffix, kErrorWritingTitle, Icon::Critical);

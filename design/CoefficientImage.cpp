@@ -2,8 +2,8 @@
 
 #include "CoefGen.h"
 #include "Rounding.h"
+#include "config/AtomicFile.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -177,8 +177,8 @@ bool CreateBinaryFilterFile(const ConfigurationTable& table, int16_t& ErrorType,
     // Written to a temporary file beside the target and renamed over it only when
     // all seven blocks are in: a failed or cancelled build leaves the earlier image
     // (or none) in place, never a partial one, and a longer old file is replaced.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    AtomicFile file(path);
+    if (!file.open()) {
         ErrorType = kImageWriteFailed;
         return false;
     }
@@ -188,7 +188,7 @@ bool CreateBinaryFilterFile(const ConfigurationTable& table, int16_t& ErrorType,
         int failedStage = 0;
         if (!BuildFilterBlock(table, configuration, std::span<uint8_t, kImageBlockSize>(block.data(), kImageBlockSize),
                               &failedStage)) {
-            file.cancelWriting();
+            file.cancel();
             ErrorType = kImageStageFailed;
             if (failure)
                 *failure = {configuration, failedStage};
@@ -199,12 +199,12 @@ bool CreateBinaryFilterFile(const ConfigurationTable& table, int16_t& ErrorType,
         if (hooks.pumpEvents)
             hooks.pumpEvents();
         if (hooks.cancelRequested && hooks.cancelRequested()) {
-            file.cancelWriting();
+            file.cancel();
             ErrorType = kImageCancelled;
             return false;
         }
-        if (file.write(reinterpret_cast<const char*>(block.data()), kImageBlockSize) != kImageBlockSize) {
-            file.cancelWriting();
+        if (!file.write(QByteArrayView(reinterpret_cast<const char*>(block.data()), kImageBlockSize))) {
+            file.cancel();
             ErrorType = kImageWriteFailed;
             return false;
         }
