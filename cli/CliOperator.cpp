@@ -11,13 +11,14 @@ namespace vx::cli {
 Answer CliOperator::message(const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
     ++m_shown;
+    if (icon == Icon::Critical)
+        ++m_errors;
     m_last = text;
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextStream err(stderr);
     err << title << ": " << shown << '\n';
     err.flush();
-    Q_UNUSED(icon);
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     const bool yesNo = buttons == Buttons::YesNo;

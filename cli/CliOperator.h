@@ -15,11 +15,14 @@ public:
     QString chooseFile(const FileDialogRequest&) override { return {}; }
 
     int messagesShown() const { return m_shown; }
+    // Messages with the error icon: how a failure is told.
+    int errorsShown() const { return m_errors; }
     QString lastMessage() const { return m_last; }
 
 private:
     bool m_assumeYes;
     int m_shown = 0;
+    int m_errors = 0;
     QString m_last;
 };
 

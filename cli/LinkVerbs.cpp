@@ -206,6 +206,11 @@ int runProgram(const QStringList& arguments)
     view.endBar();
     if (outcome == ProgrammingOutcome::Failed)
         view.reportRefusals();
+    // The one failure the configuration program shows no message for: the unit took
+    // the image but its checksum report did not confirm it. A terminal still says so.
+    if (outcome == ProgrammingOutcome::Failed && op.errorsShown() == 0 && !g_interrupted)
+        fail(QStringLiteral("the Vorantix IV's filter checksum report was missing or did not match the "
+                            "data sent; the filters it holds may not be valid. Program it again."));
     return outcome == ProgrammingOutcome::Succeeded ? 0 : 1;
 }
 

@@ -86,6 +86,18 @@ TEST_F(LinkVerbs, ProgramRunsTheWholeSequenceAndExitsZeroOnSuccess)
     EXPECT_EQ(state.value("leftLevel").toInt(), 150);
 }
 
+TEST_F(LinkVerbs, ProgramWhoseChecksumReportDisagreesFailsAndSaysSo)
+{
+    // The program shows no message box for this failure; the tool must not end silently.
+    startUnit({"--corrupt-filter-checksum"});
+    const CliResult r = cli({"program", settingsFile(1), "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.contains("Success!"));
+    EXPECT_TRUE(r.err.contains("vorantix-cli: the Vorantix IV's filter checksum report was missing or did not "
+                               "match the data sent"))
+        << r.err.toStdString();
+}
+
 TEST_F(LinkVerbs, ProgramAnsweredNoOnTheTerminalChangesNothing)
 {
     VirtualUnit& u = startUnit();
