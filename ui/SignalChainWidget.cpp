@@ -19,18 +19,31 @@ const QColor kReferenceInk(150, 70, 40);
 }  // namespace
 
 StageFrame::StageFrame(int stage, QWidget* parent)
-    : QGroupBox(QStringLiteral("Stage %1").arg(stage), parent)
+    : QFrame(parent)
+    , m_caption(new QLabel(QStringLiteral("Stage %1").arg(stage), this))
     , m_list(new QComboBox(this))
     , m_label(new QLabel(this))
     , m_control(new QPushButton(QStringLiteral("Control"), this))
 {
     setObjectName(QStringLiteral("Stage%1Frame").arg(stage));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
     // The frame hides the lines behind it, in the picture's own colour.
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kBackground);
+    // The box in the blocks' colour; a disabled frame keeps the style's grey.
+    pal.setColor(QPalette::Active, QPalette::WindowText, kBlockEdge);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, kBlockEdge);
     setPalette(pal);
     resize(SignalChainLayout::kFrameWidth, SignalChainLayout::kFrameHeight);
+
+    m_caption->setObjectName(QStringLiteral("Stage%1Caption").arg(stage));
+    m_caption->setGeometry(10, 4, SignalChainLayout::kFrameWidth - 20, 20);
+    // Ink like the picture's labels; a disabled frame keeps the style's grey caption.
+    QPalette captionPalette = m_caption->palette();
+    captionPalette.setColor(QPalette::Active, QPalette::WindowText, kInk);
+    captionPalette.setColor(QPalette::Inactive, QPalette::WindowText, kInk);
+    m_caption->setPalette(captionPalette);
 
     m_list->setObjectName(QStringLiteral("FilterList%1").arg(stage));
     m_list->setToolTip(QStringLiteral("Select Stage %1 filter").arg(stage));
@@ -45,6 +58,11 @@ StageFrame::StageFrame(int stage, QWidget* parent)
     m_control->setObjectName(QStringLiteral("Stage%1ControlButton").arg(stage));
     m_control->setToolTip(QStringLiteral("Displays configuration window for Stage %1").arg(stage));
     m_control->setGeometry(35, 62, 80, 28);
+}
+
+QString StageFrame::title() const
+{
+    return m_caption->text();
 }
 
 SignalChainWidget::SignalChainWidget(QWidget* parent)

@@ -4,7 +4,7 @@
 
 #include "SignalChainLayout.h"
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QWidget>
 
 class QComboBox;
@@ -13,16 +13,21 @@ class QPushButton;
 
 namespace vx {
 
-class StageFrame : public QGroupBox {
+// A stage's frame: a box with its caption ("Stage 1") inside, so the picture's lines
+// meet the box itself.
+class StageFrame : public QFrame {
     Q_OBJECT
 public:
     StageFrame(int stage, QWidget* parent);
+
+    QString title() const;
 
     QComboBox* list() const { return m_list; }
     QLabel* label() const { return m_label; }  // stands where the list is
     QPushButton* controlButton() const { return m_control; }
 
 private:
+    QLabel* m_caption;
     QComboBox* m_list;
     QLabel* m_label;
     QPushButton* m_control;
