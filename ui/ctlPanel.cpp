@@ -52,18 +52,19 @@ ctlPanel::ctlPanel(const DeviceContext& context, QWidget* parent)
     connect(lockGroup, &QButtonGroup::idClicked, this, &ctlPanel::lockChosen);
 
     m_modeFrame = new QGroupBox(QStringLiteral("Mode Switch Setting"));
-    auto* modeLayout = new QGridLayout(m_modeFrame);
+    auto* modeLayout = new QVBoxLayout(m_modeFrame);
     auto* modeGroup = new QButtonGroup(this);
     for (int i = 0; i < int(m_modeOptions.size()); ++i) {
         m_modeOptions[i] = new QRadioButton(ModeOptionCaption(i), m_modeFrame);
         m_modeOptions[i]->setObjectName(QStringLiteral("ModeOption%1").arg(i));
         modeGroup->addButton(m_modeOptions[i], i);
-        modeLayout->addWidget(m_modeOptions[i], i % 4, i / 4);
+        modeLayout->addWidget(m_modeOptions[i]);
     }
     connect(modeGroup, &QButtonGroup::idClicked, this, [this](int i) { m_working.ModeSwitch = int16_t(i); });
 
     auto* levelFrame = new QGroupBox(QStringLiteral("Level Controls"));
     auto* levelLayout = new QGridLayout(levelFrame);
+    levelLayout->setHorizontalSpacing(18);
     m_leftInput = new QLabel(QStringLiteral("Left (Primary)"));
     m_leftInput->setObjectName(QStringLiteral("LeftInputLabel"));
     m_rightInput = new QLabel(QStringLiteral("Right (Reference)"));

@@ -40,10 +40,6 @@ frmAbout::frmAbout(const DeviceContext& context, QWidget* parent)
     auto* notice = new QLabel(QString());  // the fixed notice is empty
     notice->setObjectName(QStringLiteral("lblDisclaimer"));
 
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-
     m_ok = new QPushButton(QStringLiteral("OK"));
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_ok->setDefault(true);
@@ -70,7 +66,6 @@ frmAbout::frmAbout(const DeviceContext& context, QWidget* parent)
     top->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(line);
     layout->addWidget(notice);
     setMinimumWidth(420);
     layout->setSizeConstraint(QLayout::SetFixedSize);
