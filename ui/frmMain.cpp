@@ -226,6 +226,7 @@ frmMain::frmMain(Model& model, Operator& op, QWidget* parent)
 
 frmMain::~frmMain()
 {
+    releaseDeviceCommands();
     if (m_pointerOverridden)
         QApplication::restoreOverrideCursor();
 }
@@ -301,12 +302,6 @@ void frmMain::buildMenus()
     connect(m_mnuHelpContents, &QAction::triggered, this, &frmMain::mnuHelpContents_Click);
     connect(m_mnuHelpSearch, &QAction::triggered, this, &frmMain::mnuHelpSearch_Click);
     connect(m_mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
-
-    // Items whose windows are not part of this build stay visible but disabled until
-    // enableDeviceCommands() says otherwise.
-    for (QAction* a : {m_mnuFileProgram, m_mnuFilePanelLock, m_mnuUtilUnlock, m_mnuUtilLockMode, m_mnuUtilLockAll,
-                       m_mnuUtilTapscope, m_mnuUtilFirmware, m_mnuHelpContents, m_mnuHelpSearch, m_mnuHelpAbout})
-        a->setEnabled(false);
 }
 
 QWidget* frmMain::buildToolRow()

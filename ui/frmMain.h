@@ -4,6 +4,7 @@
 // signal-chain picture, the menus and the tool row. It edits the model's table in
 // place and keeps no copy of it.
 
+#include "DeviceContext.h"
 #include "config/ConfigurationTable.h"
 #include "config/Operator.h"
 #include "link/TransferView.h"
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -119,8 +121,10 @@ private:
     void buildMenus();
     QWidget* buildToolRow();
     QWidget* buildTabFrame();
-    // Enables the menu items whose commands exist (frmMainDeviceCommands.cpp).
+    // Sets up the device commands; the timer's fatal messages go to this window's
+    // operator until it is destroyed (frmMainDeviceCommands.cpp).
     void enableDeviceCommands();
+    void releaseDeviceCommands();
 
     void redraw(int part);
     void redrawConfiguration();  // part 0's own work
@@ -133,6 +137,7 @@ private:
 
     Model& m_model;
     Operator& m_op;
+    std::unique_ptr<DeviceContext> m_device;  // what the device windows need from this window
     int m_updatingControls = 0;
     bool m_deviceOperationRunning = false;
     bool m_contentDisabled = false;

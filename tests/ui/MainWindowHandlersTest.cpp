@@ -583,19 +583,19 @@ TEST(MainWindowMenus, EveryItemHasItsCaptionShortcutAndState)
         {"mnuFileNew", "&New", "Ctrl+N", true},
         {"mnuFileOpen", "&Open", "Ctrl+O", true},
         {"mnuFileSaveAs", "&Save As...", "Ctrl+S", true},
-        {"mnuFileProgram", "&Program Vorantix IV", "Ctrl+P", false},
-        {"mnuFilePanelLock", "Panel &Lock Settings", "Ctrl+L", false},
+        {"mnuFileProgram", "&Program Vorantix IV", "Ctrl+P", true},
+        {"mnuFilePanelLock", "Panel &Lock Settings", "Ctrl+L", true},
         {"mnuFileUtilities", "&Utilities", "", true},
-        {"mnuUtilUnlock", "&Unlock Panel", "", false},
-        {"mnuUtilLockMode", "Lock &Mode Switch", "", false},
-        {"mnuUtilLockAll", "Lock &All", "", false},
-        {"mnuUtilTapscope", "&Tapscope", "", false},
-        {"mnuUtilFirmware", "&Manual Firmware Update", "", false},
+        {"mnuUtilUnlock", "&Unlock Panel", "", true},
+        {"mnuUtilLockMode", "Lock &Mode Switch", "", true},
+        {"mnuUtilLockAll", "Lock &All", "", true},
+        {"mnuUtilTapscope", "&Tapscope", "", true},
+        {"mnuUtilFirmware", "&Manual Firmware Update", "", true},
         {"mnuFileComPort", "CO&M Port", "", true},
         {"mnuFileExit", "E&xit", "", true},
-        {"mnuHelpContents", "&Contents", "", false},
-        {"mnuHelpSearch", "&Search For Help On...", "", false},
-        {"mnuHelpAbout", "&About Vorantix IV...", "", false},
+        {"mnuHelpContents", "&Contents", "", true},
+        {"mnuHelpSearch", "&Search For Help On...", "", true},
+        {"mnuHelpAbout", "&About Vorantix IV...", "", true},
     };
     MainWindowHarness h;
     for (const Item& item : items) {
@@ -603,7 +603,6 @@ TEST(MainWindowMenus, EveryItemHasItsCaptionShortcutAndState)
         ASSERT_NE(a, nullptr) << item.name;
         EXPECT_EQ(a->text().toStdString(), item.caption) << item.name;
         EXPECT_EQ(a->shortcut().toString().toStdString(), item.shortcut) << item.name;
-        // Items whose windows are not part of this build show, disabled.
         EXPECT_TRUE(a->isVisible()) << item.name;
         EXPECT_EQ(a->isEnabled(), item.enabled) << item.name;
     }
@@ -617,7 +616,7 @@ TEST(MainWindowMenus, EveryItemHasItsCaptionShortcutAndState)
     for (QAction* a : h.window().menuBar()->actions())
         top << a->text();
     EXPECT_EQ(top, QStringList({"&File", "&Help"}));
-    EXPECT_FALSE(h.enabled("ProgramButton")) << "the program button follows its menu item";
+    EXPECT_TRUE(h.enabled("ProgramButton")) << "the program button follows its menu item";
 }
 
 TEST(MainWindowMenus, ToolRowTabsAndListsCarryTheirTooltips)

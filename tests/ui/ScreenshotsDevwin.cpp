@@ -84,7 +84,8 @@ void whenShown(std::function<bool(W&)> ready, std::function<void(W&)> action)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    // Absolute: the runs below work in a scratch folder.
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots")).absolutePath();
     QDir().mkpath(g_out);
 
     test::PortsFolder ports;
