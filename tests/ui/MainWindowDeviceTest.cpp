@@ -68,6 +68,8 @@ private:
 
 class MainWindowDevice : public ::testing::Test {
 protected:
+    // Windows that closed themselves (the manual update window) go before the main window.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     test::VirtualUnit& startUnit(const QStringList& flags = {}, int port = 1)
     {
         unit = std::make_unique<test::VirtualUnit>(flags);
