@@ -13,7 +13,8 @@ endif()
 
 set(expected bin/vorantix-cli lib/libvorantix.so share/vorantix/20Band share/vorantix/vorantix.fwr
              share/vorantix/help/index.html share/vorantix/help/keywords.html share/vorantix/help/tapscope.html
-             share/icons/hicolor/scalable/apps/vorantix4.svg share/applications/vorantix4.desktop)
+             share/icons/hicolor/scalable/apps/vorantix4.svg share/applications/vorantix4.desktop
+             bin/tapscope share/applications/tapscope.desktop share/icons/hicolor/scalable/apps/tapscope.svg)
 if(EXPECT_GUI)
   list(APPEND expected bin/vorantix4)
 endif()
@@ -29,6 +30,14 @@ foreach(line "Exec=${prefix}/bin/vorantix4" "Path=${WORK_DIR}/home/Vorantix IV"
   string(FIND "${desktop}" "${line}\n" at)
   if(at LESS 0)
     message(FATAL_ERROR "the desktop entry lacks '${line}':\n${desktop}")
+  endif()
+endforeach()
+file(READ ${prefix}/share/applications/tapscope.desktop desktop)
+foreach(line "Exec=${prefix}/bin/tapscope" "Path=${WORK_DIR}/home/Vorantix IV"
+             "Icon=${prefix}/share/icons/hicolor/scalable/apps/tapscope.svg")
+  string(FIND "${desktop}" "${line}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "Tapscope's desktop entry lacks '${line}':\n${desktop}")
   endif()
 endforeach()
 if(NOT IS_DIRECTORY "${WORK_DIR}/home/Vorantix IV")

@@ -76,8 +76,9 @@ TEST_F(Launchers, TapscopePlantedInTheCurrentFolderIsNeverRun)
 {
     const QString marker = markers.filePath("ran");
     plantProgram(here.path(), "tapscope", marker);
-    // The real lookup: the test program's own folder has no tapscope.
-    ASSERT_FALSE(QFileInfo::exists(TapscopeProgramPath()));
+    // The real lookup: the test program's own folder has no tapscope program (a folder
+    // of that name, the build folder of Tapscope's tests, is not one).
+    ASSERT_FALSE(QFileInfo(TapscopeProgramPath()).isFile());
     EXPECT_FALSE(StartTapscope(op, here.path()));
     ASSERT_EQ(op.messages.size(), 1);
     EXPECT_EQ(op.messages[0].title, QStringLiteral("Error!"));

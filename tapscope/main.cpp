@@ -1,0 +1,22 @@
+// Tapscope: watch the coefficients the Vorantix IV is running.
+
+#include "MessageBoxOperator.h"
+#include "RunTapscope.h"
+#include "TapscopeTexts.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tapscope"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(vx::tapscope::text::kWindowCaption));
+    QApplication::setApplicationVersion(QString::fromLatin1(vx::tapscope::text::kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("tapscope"));
+
+    vx::tapscope::MessageBoxOperator op;
+    vx::tapscope::RunOptions options;
+    options.folder = QDir::currentPath();
+    return vx::tapscope::RunTapscope(op, options);
+}
