@@ -1,4 +1,4 @@
-// Device verbs: `program`, `lock`, `lock-settings`, `firmware-version`. They run the
+// Device verbs: `program`, `lock`, `lock-settings`, `firmware-version`, `update-firmware`. They run the
 // same logic as the configuration program's commands, headless: messages go to
 // stderr as the program would show them, progress is a text bar on stderr, and a
 // port the system refuses is explained (which device, why, how to fix it).
@@ -49,6 +49,12 @@ private:
 // The transfer window on a terminal: step captions as lines, block progress as a bar.
 class TerminalView : public TransferView {
 public:
+    void setCaption(const QString& text) override
+    {
+        if (text == QLatin1String("Upgrading Firmware"))  // the firmware transfer begins
+            m_firmwareSent = true;
+    }
+    bool firmwareSent() const { return m_firmwareSent; }
     void setCommInfoCaption(const QString& text) override
     {
         if (text == m_lastStep)
@@ -130,6 +136,7 @@ private:
     int m_drawn = -1;
     bool m_barOpen = false;
     bool m_explicitDevice = false;
+    bool m_firmwareSent = false;
     CommLink* m_link = nullptr;
     QStringList m_refusals;
 };
@@ -139,8 +146,9 @@ struct PortChoice {
     QString device;       // a device path
 };
 
-// Takes "--port COMn|DEVICE" and "--yes" out of `args`. False on a malformed option.
-bool takeOptions(QStringList& args, PortChoice& port, bool* yes, QString& error)
+// Takes "--port COMn|DEVICE", and "--yes" or "--manual" where the verb has them, out of
+// `args`. False on a malformed option.
+bool takeOptions(QStringList& args, PortChoice& port, bool* yes, QString& error, bool* manual = nullptr)
 {
     for (int i = 0; i < args.size();) {
         const QString a = args[i];
@@ -164,6 +172,9 @@ bool takeOptions(QStringList& args, PortChoice& port, bool* yes, QString& error)
             args.remove(i, 2);
         } else if (yes && a == QLatin1String("--yes")) {
             *yes = true;
+            args.remove(i);
+        } else if (manual && a == QLatin1String("--manual")) {
+            *manual = true;
             args.remove(i);
         } else if (a.startsWith(QLatin1String("--"))) {
             error = QStringLiteral("unknown option '%1'").arg(a);
@@ -193,7 +204,7 @@ int runProgram(const QStringList& arguments)
         return usage("program");
     auto model = std::make_unique<Model>();
     CliOperator op(yes);
-    TenthsTimer::setFatalReporter(&op);
+    FatalReporterScope reporter(op);
     if (!OpenSettingsFileWithPort(*model, args[0], op))
         return 1;
     if (port.comPort)
@@ -221,7 +232,6 @@ struct DeviceSession {
     {
         if (port.comPort)
             iCommPort = port.comPort;
-        TenthsTimer::setFatalReporter(&op);
         link = std::make_unique<CommLink>(iCommPort, &view);
         link->port().setDeviceOverride(port.device);
         view.setExplicitDevice(!port.device.isEmpty());
@@ -244,6 +254,7 @@ struct DeviceSession {
     int16_t iCommPort = 1;
     TerminalView view;
     CliOperator op;
+    FatalReporterScope reporter{op};  // ends before the operator does
     std::unique_ptr<CommLink> link;
 };
 
@@ -336,6 +347,103 @@ int runFirmwareVersion(const QStringList& arguments)
     return 0;
 }
 
+// The manual update window on a terminal: the instructions, then a countdown line
+// that is rewritten in place, then the status texts.
+class CountdownView : public ManualUpdateView {
+public:
+    void setCountdown(const QString& seconds) override
+    {
+        m_err << "\rSeconds left: " << seconds.rightJustified(2) << ' ';
+        m_err.flush();
+        m_lineOpen = true;
+    }
+    void setCountdownVisible(bool visible) override
+    {
+        if (!visible)
+            endLine();
+    }
+    void setFirmwareInfo(const QString& text) override
+    {
+        endLine();
+        QString shown = text;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        m_err << shown << '\n';
+        m_err.flush();
+    }
+    bool cancelRequested() override { return g_interrupted != 0; }
+    ~CountdownView() override { endLine(); }
+
+private:
+    void endLine()
+    {
+        if (m_lineOpen) {
+            m_err << '\n';
+            m_err.flush();
+            m_lineOpen = false;
+        }
+    }
+    QTextStream m_err{stderr};
+    bool m_lineOpen = false;
+};
+
+int runAutomaticUpdate(const PortChoice& port, const QString& file)
+{
+    DeviceSession session(port);
+    if (!session.findUnit())
+        return 1;
+    InterruptAsCancel interrupt;
+    int16_t errorType = kLinkNoError;
+    if (!session.link->UpdateFirmware(file, false, errorType)) {
+        session.view.endBar();
+        const OperatorMessage m = FirmwareFailureMessage(errorType);
+        session.op.message(m.text, m.title, Icon::Critical, Buttons::Ok);
+        return 1;
+    }
+    QTextStream(stdout) << (session.view.firmwareSent() ? "firmware updated from " : "firmware is current; nothing sent: ")
+                        << file << '\n';
+    return 0;
+}
+
+int runManualUpdate(const PortChoice& port, const QString& file)
+{
+    DeviceSession session(port);
+    QTextStream err(stderr);
+    err << "Manual firmware update on " << session.link->port().devicePath() << " at 9600 baud.\n";
+    for (int step : {1, 2, 4})
+        err << step << ". " << ManualUpdateStep(step) << '\n';
+    err << ManualUpdateWaitingText() << '\n';
+    err.flush();
+    InterruptAsCancel interrupt;
+    CountdownView countdown;
+    int16_t errorType = kLinkNoError;
+    const bool ok = ManualUpdateFirmware(*session.link, file, errorType, &countdown);
+    session.view.endBar();
+    if (!ok) {
+        if (g_interrupted && !session.link->bDownldCancel && errorType == kLinkNoResponse)
+            return fail(QStringLiteral("cancelled while waiting for the Vorantix IV"));
+        return fail(ManualUpdateFailureText(errorType));
+    }
+    const OperatorMessage m = ManualUpdateSuccessMessage();
+    session.op.message(m.text, m.title, Icon::Information, Buttons::Ok);
+    return 0;
+}
+
+int runUpdateFirmware(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    PortChoice port;
+    bool manual = false;
+    QString error;
+    if (!takeOptions(args, port, nullptr, error, &manual))
+        return fail(error);
+    if (args.size() > 1)
+        return usage("update-firmware");
+    QString file = args.value(0);
+    if (file.isEmpty())
+        file = manual ? ManualFirmwarePath() : AutomaticFirmwarePath();
+    return manual ? runManualUpdate(port, file) : runAutomaticUpdate(port, file);
+}
+
 const VerbRegistration kProgram{
     {"program", "IN.vrx [--port COMn|DEVICE] [--yes]",
      "program the Vorantix IV with the settings of IN.vrx (firmware, panel lock, all 7 filters); "
@@ -349,6 +457,11 @@ const VerbRegistration kLockSettings{{"lock-settings", "[--port COMn|DEVICE]",
                                       runLockSettings}};
 const VerbRegistration kFirmwareVersion{
     {"firmware-version", "[--port COMn|DEVICE]", "print the unit's firmware version", runFirmwareVersion}};
+const VerbRegistration kUpdateFirmware{
+    {"update-firmware", "[FILE] [--manual] [--port COMn|DEVICE]",
+     "bring the unit's firmware up to FILE (default: the shipped vorantix.fwr); --manual: wait at 9600 baud "
+     "for a unit switched on with CLEAR held; exit 0 only on success",
+     runUpdateFirmware}};
 
 }  // namespace
 }  // namespace vx::cli

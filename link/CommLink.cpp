@@ -10,19 +10,19 @@
 namespace vx {
 namespace {
 
-// Flush: "X" is refused by the unit with "!BD"; the flush ends on that answer.
-inline constexpr char kFlushProbe[] = "X";
+// Flush: the probe is refused by the unit with "!BD"; the flush ends on that answer.
+using protocol::kFlushProbe;
 constexpr int16_t kFlushTenths = 20;
 constexpr int16_t kFlushProbeGapTenths = 2;
 
 // Port search.
-inline constexpr char kReadLockCommand[] = "?PLR";
-inline constexpr char kLockReplyTag[] = "!PL";
-constexpr int16_t kLockReplySize = 7;
+using protocol::kLockReplySize;
+using protocol::kLockReplyTag;
+using protocol::kReadLock;
 constexpr int16_t kSearchRetries = 3;
 constexpr int16_t kSearchTenths = 20;
 
-// XMODEM waits.
+// XMODEM waits; a command gets the same time as a block to leave the transmit buffer.
 constexpr int16_t kReceiverReadyTenths = 100;
 constexpr int16_t kBlockLeaveTenths = 30;
 constexpr int16_t kAnswerTenths = 100;
@@ -120,9 +120,13 @@ bool CommLink::SendCommCommand(const QByteArray& strOutput, const QByteArray& st
         timer.StartTimeout(timeout);
         DebugTrace(QStringLiteral("SendCommCommand ") + QString::fromLatin1(strOutput));
         m_port.write(strOutput);
-        // The command has to leave before its reply can come; no time-out of its own.
-        while (m_port.bytesToWrite() > 0)
-            pump();
+        // The command has to leave before its reply can come. A line that does not take
+        // it (or goes away) within a block's leave time will not answer either.
+        if (!waitForCommandSent(timer)) {
+            DebugTrace(QStringLiteral("SendCommCommand: Failed on Transmit Timeout"));
+            timer.StopTimeout();
+            return false;
+        }
         ReadWindow window(strResponse, responseSize);
         const ReadOutcome outcome = runReadWindow(timer, window, "SendCommCommand");
         if (outcome == ReadOutcome::Success) {
@@ -176,7 +180,7 @@ void CommLink::FlushCommBuffers()
     while (!timer.CheckTimeout() && !badSeen && m_port.isOpen()) {
         m_port.write(kFlushProbe);
         timer.Wait(kFlushProbeGapTenths);
-        if (m_port.bytesAvailable() >= 3 && m_port.readAll().startsWith(kBadReply))
+        if (m_port.bytesAvailable() >= 3 && m_port.readAll().startsWith(kBad))
             badSeen = true;
         pump();
     }
@@ -194,7 +198,7 @@ bool CommLink::DetermineCOMMPort()
         m_view->setPortLabel(QStringLiteral("Port: ") + m_port.deviceOverride());
         QByteArray reply;
         if (m_port.open()
-            && SendCommCommand(kReadLockCommand, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
+            && SendCommCommand(kReadLock, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
                                kSearchTenths))
             return true;
         if (!m_port.isOpen() && m_port.lastRefusal().kind != PortRefusal::Kind::None)
@@ -216,7 +220,7 @@ bool CommLink::DetermineCOMMPort()
             continue;
         }
         QByteArray reply;
-        if (SendCommCommand(kReadLockCommand, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
+        if (SendCommCommand(kReadLock, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
                             kSearchTenths)) {
             if (k != 0) {
                 m_iCommPort = int16_t(k);
@@ -229,6 +233,16 @@ bool CommLink::DetermineCOMMPort()
     // Nothing answered; the next open starts from the selected port again.
     m_port.setPortNumber(m_iCommPort);
     return false;
+}
+
+bool CommLink::waitForCommandSent(TenthsTimer& timer)
+{
+    // The time-out channel is running for the reply; the wait channel bounds the write.
+    timer.StartWait(kBlockLeaveTenths);
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0 && !timer.CheckWait())
+        pump();
+    timer.StopWait();
+    return m_port.isOpen() && m_port.bytesToWrite() == 0;
 }
 
 bool CommLink::waitForTransmitDone(TenthsTimer& timer, int16_t tenths, bool honourCancel)
@@ -305,8 +319,10 @@ bool CommLink::SendFileXModem(const QString& strFilename, int32_t lStartingByte,
     while (!out.isEmpty()) {
         m_port.write(out);
         if (sender.phase() == XModemSender::Phase::SendingBlock
-            && !waitForTransmitDone(timer, kBlockLeaveTenths, true))
+            && !waitForTransmitDone(timer, kBlockLeaveTenths, true)) {
+            DebugTrace(QStringLiteral("SendFileXModem: Block Not Sent"));
             return failure();
+        }
         if (!waitForInput(timer, kAnswerTenths))
             return failure();
         const int doneBefore = sender.blocksDone();

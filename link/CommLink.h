@@ -107,6 +107,7 @@ public:
 
 private:
     ReadOutcome runReadWindow(TenthsTimer& timer, ReadWindow& window, const char* who);
+    bool waitForCommandSent(TenthsTimer& timer);
     bool waitForTransmitDone(TenthsTimer& timer, int16_t tenths, bool honourCancel);
     bool waitForInput(TenthsTimer& timer, int16_t tenths);
     void pump();

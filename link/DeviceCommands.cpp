@@ -17,7 +17,8 @@ const QString kCR = QStringLiteral("\r");
 constexpr int16_t kUnlockPosition = 1;
 constexpr std::array<int16_t, 2> kUnlockLevels{1, 1};
 
-inline constexpr char kManualPrompt[] = "Do you want to update the firmware? <y/n>";
+// Switched on with CLEAR held, the unit asks this by itself.
+using protocol::kFirmwarePrompt;
 
 // Disables the main window with the hourglass for the life of a command.
 class BusyMainWindow {
@@ -153,7 +154,7 @@ bool ManualUpdateFirmware(CommLink& link, const QString& szFilename, int16_t& Er
             link.OpenCommPort();  // the adapter may appear only when the unit powers up
         if (port.bytesAvailable() > 0) {
             received.append(port.readAll());
-            promptSeen = containsIgnoringCase(received, kManualPrompt);
+            promptSeen = containsIgnoringCase(received, kFirmwarePrompt);
         }
         if (!promptSeen)
             pumpEvents();
@@ -189,6 +190,38 @@ QString ManualUpdateFailureText(int16_t ErrorType)
         return QStringLiteral("Firmware checksum error.  Please try again.  If this problem persists "
                               "contact Brenmoor for further assistance.");
     }
+}
+
+QString ManualUpdateStep(int number)
+{
+    switch (number) {
+    case 1:
+        return QStringLiteral("To begin the manual firmware download first turn OFF the Vorantix IV.  Ensure "
+                              "that the RS-232 cable is properly attached and that the correct COM Port is "
+                              "configured in the Configuration Software.");
+    case 2:
+        return QStringLiteral("Next, turn the Mode Selector Switch to the BYPASS position.  ");
+    case 3:
+        return QStringLiteral("Click Next to Continue.");
+    case 4:
+        return QStringLiteral("Now press and hold the CLEAR button on the Vorantix IV front panel while "
+                              "powering ON the Vorantix IV unit.  Continue to hold the CLEAR button without "
+                              "releasing it until the \"Upgrading Firmware\" window appears.");
+    default:
+        return {};
+    }
+}
+
+QString ManualUpdateWaitingText()
+{
+    return QStringLiteral("Waiting for the Vorantix IV to respond.");
+}
+
+OperatorMessage ManualUpdateSuccessMessage()
+{
+    return {QStringLiteral("Firmware Update Successful!  Power the Vorantix IV OFF and back ON to begin using "
+                           "the new enhancements."),
+            QStringLiteral("Update Successful")};
 }
 
 }  // namespace vx

@@ -22,6 +22,14 @@ namespace vx {
 QString AutomaticFirmwarePath();
 QString ManualFirmwarePath();
 
+struct OperatorMessage {
+    QString text;
+    QString title;
+};
+
+// The critical box a failed automatic firmware update shows, by its ErrorType.
+OperatorMessage FirmwareFailureMessage(int16_t ErrorType);
+
 // Caption of configuration 0..6 as its tab shows it.
 QString ConfigurationCaption(int configuration);
 
@@ -71,5 +79,10 @@ bool ManualUpdateFirmware(CommLink& link, const QString& szFilename, int16_t& Er
                           ManualUpdateView* view = nullptr);
 // FirmwareInfoLabel's text after a failed manual update.
 QString ManualUpdateFailureText(int16_t ErrorType);
+// The manual update window's numbered instructions, steps 1 to 4 (empty otherwise),
+// its status text while the unit is awaited, and its success box.
+QString ManualUpdateStep(int number);
+QString ManualUpdateWaitingText();
+OperatorMessage ManualUpdateSuccessMessage();
 
 }  // namespace vx

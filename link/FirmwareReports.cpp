@@ -5,6 +5,8 @@
 namespace vx {
 namespace {
 
+constexpr qsizetype kWordDigits = 4;
+
 // Up to `length` characters from 0-based `from`; shorter (or empty) past the end.
 QByteArray mid(QByteArrayView text, qsizetype from, qsizetype length)
 {
@@ -13,14 +15,18 @@ QByteArray mid(QByteArrayView text, qsizetype from, qsizetype length)
     return text.sliced(from, std::min(length, text.size() - from)).toByteArray();
 }
 
-// A four-character word of the "MSW:"/"LSW:" report, widened to four digits.
+// A four-character word of the "MSW:"/"LSW:" report, widened to four digits. The unit
+// writes a word left-aligned and pads it with blanks, so "3   " stands for "0003" (a
+// word cut short by the line end or the answer's end likewise); a word that fills its
+// four places is taken as it is.
 QByteArray widenWord(const QByteArray& word)
 {
-    if (MatchesPattern(word, "??  "))
-        return "00" + word.left(2);
-    if (MatchesPattern(word, "??? "))
-        return "0" + word.left(3);
-    return word;
+    qsizetype digits = word.size();
+    while (digits > 0 && (word[digits - 1] == ' ' || word[digits - 1] == '\r' || word[digits - 1] == '\n'))
+        --digits;
+    if (digits == 0 || digits >= kWordDigits)
+        return word;
+    return QByteArray(kWordDigits - digits, '0') + word.left(digits);
 }
 
 QByteArray stripLeadingZeros(QByteArray digits)
@@ -45,14 +51,14 @@ bool MatchesPattern(QByteArrayView text, QByteArrayView pattern)
 
 std::optional<QByteArray> UnitFirmwareVersion(QByteArrayView answer)
 {
-    static constexpr char kLabel[] = "FIRMWARE VERSION:";
-    const qsizetype at = indexOfIgnoringCase(answer, kLabel);
+    using protocol::kFirmwareVersionLabel;
+    const qsizetype at = indexOfIgnoringCase(answer, kFirmwareVersionLabel);
     if (at < 0)
         return std::nullopt;
     // The version starts at the second character after the colon. Only a whole
     // "00??.00??" is the long form: a short report of major version 0 ("00.05") also
     // begins with "00" and is widened like any other short report.
-    const qsizetype start = at + qsizetype(sizeof kLabel);  // 17 + 1
+    const qsizetype start = at + qsizetype(sizeof kFirmwareVersionLabel);  // 17 + 1
     const QByteArray nine = mid(answer, start, kFirmwareVersionLength);
     if (IsVersionText(nine))
         return nine;
@@ -65,7 +71,7 @@ std::optional<QByteArray> FirmwareChecksumReport(QByteArrayView answer)
     if (at < 0)
         return std::nullopt;
     const qsizetype start = at + 5;  // the second character after the colon
-    if (mid(answer, start, 4) != "MSW:")
+    if (indexOfIgnoringCase(mid(answer, start, 4), "MSW:") != 0)
         return mid(answer, start, 10);
     const qsizetype low = indexOfIgnoringCase(answer, "LSW:");
     if (low < 0)
@@ -89,7 +95,7 @@ FirmwareVersionCheck CompareFirmwareVersions(QByteArrayView unitAnswer, QByteArr
 
 bool FirmwareChecksumAgrees(QByteArrayView unitAnswer, QByteArrayView fileHead)
 {
-    if (!unitAnswer.contains(" is:") || fileHead.size() < kFirmwareHeaderLength)
+    if (!containsIgnoringCase(unitAnswer, " is:") || fileHead.size() < kFirmwareHeaderLength)
         return false;
     const QByteArrayView expected = fileHead.sliced(kFirmwareVersionLength, kFirmwareHeaderLength - kFirmwareVersionLength);
     if (!IsChecksumText(expected))

@@ -13,28 +13,13 @@
 namespace vx {
 namespace {
 
+using namespace protocol;
+
 // Filter upload.
-inline constexpr char kFilterCommand[] = "?FDL";
-inline constexpr char kFilterPrompt[] = "Do you want to update the filters? <y/n>";
-inline constexpr char kFilterConfirm[] = "Are you sure you want to update the filters? <y/n>";
-inline constexpr char kStandingBy[] = "Standing by to receive transfer...";
-inline constexpr char kFilterChecksumPhrase[] = "The filter CheckSum is:";
-constexpr int16_t kFilterConfirmSize = 50;
-constexpr int16_t kFilterChecksumSize = 34;  // "The filter CheckSum is: 0x00000000"
 constexpr int16_t kFilterChecksumTenths = 70;
 constexpr int32_t kChecksumSettleTenths = 20;
-inline constexpr char kAbandon[] = "nnn";
 
 // Firmware.
-inline constexpr char kFirmwareCommand[] = "?FWU";
-inline constexpr char kFirmwarePrompt[] = "Do you want to update the firmware? <y/n>";
-inline constexpr char kFirmwareConfirm[] = "Are you sure you want to update the firmware? <y/n>";
-inline constexpr char kDeclined[] = "You have elected not to download.";
-inline constexpr char kFirmwareChecksumPhrase[] = "The firmware CheckSum is:";
-constexpr int16_t kFirmwareBannerSize = 125;
-constexpr int16_t kFirmwareConfirmSize = 51;
-constexpr int16_t kFirmwareStandbySize = 166;
-constexpr int16_t kDeclinedSize = 33;
 constexpr int16_t kFirmwareStandbyTenths = 70;
 constexpr int16_t kFirmwareChecksumTenths = 50;
 constexpr int32_t kFirmwareGapTenths = 20;
@@ -70,17 +55,17 @@ bool CommLink::UploadFilterCoeffs(int16_t& ErrorType)
         }
     };
     QByteArray reply;
-    check(SendCommCommand(kFilterCommand, kFilterPrompt, 0, reply, kPromptRetries, kPromptTenths),
+    check(SendCommCommand(kFilterUpdate, kFilterPrompt, 0, reply, kPromptRetries, kPromptTenths),
           kLinkNoResponse);
     if (!failed) {
         m_view->setCommInfoCaption(QString::fromLatin1(kPreparingCaption));
-        check(SendCommCommand("y", kFilterConfirm, kFilterConfirmSize, reply, 0, kConfirmTenths),
+        check(SendCommCommand(kYes, kFilterConfirm, kFilterConfirmSize, reply, 0, kConfirmTenths),
               kLinkNoResponse);
     } else {
         check(true, kLinkNoError);
     }
     if (!failed)
-        check(SendCommCommand("y", kStandingBy, 0, reply, 0, kStandbyTenths), kLinkNoResponse);
+        check(SendCommCommand(kYes, kStandingBy, 0, reply, 0, kStandbyTenths), kLinkNoResponse);
     else
         check(true, kLinkNoError);
     uint64_t byteSum = 0;
@@ -95,7 +80,7 @@ bool CommLink::UploadFilterCoeffs(int16_t& ErrorType)
     if (!failed) {
         TenthsTimer timer;
         timer.Wait(kChecksumSettleTenths);
-        check(GetCommResponse(kFilterChecksumPhrase, kFilterChecksumSize, report, kFilterChecksumTenths),
+        check(GetCommResponse(kFilterChecksumPhrase, kFilterChecksumReplySize, report, kFilterChecksumTenths),
               kLinkNoResponse);
     } else {
         check(true, kLinkNoError);
@@ -151,10 +136,10 @@ bool CommLink::GetFirmwareVersion(QString& szFirmVer)
         return false;
     m_port.discardInput();
     QByteArray banner;
-    if (!SendCommCommand(kFirmwareCommand, kFirmwarePrompt, 0, banner, kPromptRetries, kPromptTenths))
+    if (!SendCommCommand(kFirmwareUpdate, kFirmwarePrompt, 0, banner, kPromptRetries, kPromptTenths))
         return false;
     QByteArray declined;
-    const bool ok = SendCommCommand("n", kDeclined, kDeclinedSize, declined, 0, kPromptTenths);
+    const bool ok = SendCommCommand(kNo, kDeclined, kDeclinedSize, declined, 0, kPromptTenths);
     TenthsTimer timer;
     timer.Wait(kDeclineSettleTenths);
     if (!ok)
@@ -179,14 +164,14 @@ bool CommLink::UpdateFirmware(const QString& strFilename, bool isManualDownload,
     if (ok && !isManualDownload) {
         m_port.discardInput();
         QByteArray banner;
-        ok = SendCommCommand(kFirmwareCommand, kFirmwarePrompt, kFirmwareBannerSize, banner,
+        ok = SendCommCommand(kFirmwareUpdate, kFirmwarePrompt, kFirmwareQueryReplySize, banner,
                              kPromptRetries, kPromptTenths);
         if (ok)
             ok = IsFirmwareCurrent(strFilename, banner, isCurrent, ErrorType);
     }
     if (ok && isCurrent) {
         timer.Wait(kFirmwareGapTenths);
-        ok = SendCommCommand("n", kDeclined, kDeclinedSize, reply, 0, kPromptTenths);
+        ok = SendCommCommand(kNo, kDeclined, kDeclinedSize, reply, 0, kPromptTenths);
         timer.Wait(kDeclineSettleTenths);
     }
     m_view->setCancelEnabled(true);
@@ -194,10 +179,10 @@ bool CommLink::UpdateFirmware(const QString& strFilename, bool isManualDownload,
     if (ok && !isCurrent) {
         m_view->setCommInfoCaption(QString::fromLatin1(kUpgradingCaption));
         timer.Wait(kFirmwareGapTenths);
-        ok = SendCommCommand("y", kFirmwareConfirm, kFirmwareConfirmSize, reply, 0, kConfirmTenths);
+        ok = SendCommCommand(kYes, kFirmwareConfirm, kFirmwareConfirmSize, reply, 0, kConfirmTenths);
         if (ok) {
             timer.Wait(kFirmwareGapTenths);
-            ok = SendCommCommand("y", kStandingBy, kFirmwareStandbySize, reply, 0,
+            ok = SendCommCommand(kYes, kStandingBy, kFirmwareStandbyReplySize, reply, 0,
                                  kFirmwareStandbyTenths);
         }
     }

@@ -12,10 +12,10 @@ namespace {
 constexpr std::array<uint8_t, 8> kModeCodes{2, 10, 6, 14, 0, 8, 4, 12};
 constexpr int kPositionD = 7;
 
-inline constexpr char kReadLockCommand[] = "?PLR";
-inline constexpr char kStoreLockCommand[] = "?PLS";
-inline constexpr char kLockReplyTag[] = "!PL";
-constexpr int16_t kLockReplySize = 7;
+using protocol::kLockReplySize;
+using protocol::kLockReplyTag;
+using protocol::kReadLock;
+using protocol::kStoreLock;
 constexpr int16_t kLockRetries = 3;
 constexpr int16_t kLockTenths = 20;
 constexpr int32_t kStoreSettleTenths = 10;  // the unit writes its settings before a read-back
@@ -59,7 +59,7 @@ bool CommLink::RetrieveLockSettings(int16_t& PanelLock, int16_t& ModeSwitch,
     if (!m_port.isOpen())
         return false;
     QByteArray reply;
-    if (!SendCommCommand(kReadLockCommand, kLockReplyTag, kLockReplySize, reply, kLockRetries,
+    if (!SendCommCommand(kReadLock, kLockReplyTag, kLockReplySize, reply, kLockRetries,
                          kLockTenths))
         return false;
     const std::optional<LockSettings> settings = ParseLockReply(reply);
@@ -79,7 +79,7 @@ bool CommLink::StoreLockSettings(int16_t PanelLock, int16_t ModeSwitch,
     DebugTrace(QStringLiteral("StoreLockSettings"));
     bool sent = false;
     if (m_port.isOpen()) {
-        QByteArray command(kStoreLockCommand);
+        QByteArray command(kStoreLock);
         command.append(char(uint8_t(PanelLock)));
         command.append(char(ModeSwitchCode(ModeSwitch)));
         command.append(char(uint8_t(InputLevel[0])));

@@ -51,28 +51,6 @@ inline constexpr char kCalculationTitle[] = "Filter Calculation Error";
 const std::array<const char*, kConfigurationCount> kConfigurationCaptions{
     "1 CH Adaptive", "2 CH Adaptive", "1 CH Stereo", "A", "B", "C", "D"};
 
-void firmwareFailureMessage(Operator& op, int16_t errorType)
-{
-    switch (errorType) {
-    case kLinkNoResponse:
-        op.message(QString::fromLatin1(kFirmwareNoResponseText), QString::fromLatin1(kCommTitle),
-                   Icon::Critical);
-        break;
-    case kLinkFirmwareFileError:
-        op.message(QString::fromLatin1(kFirmwareFileText), QString::fromLatin1(kFirmwareFileTitle),
-                   Icon::Critical);
-        break;
-    case kLinkTransferFailed:
-        op.message(QString::fromLatin1(kFirmwareTransferText),
-                   QString::fromLatin1(kFirmwareDownloadTitle), Icon::Critical);
-        break;
-    default:
-        op.message(QString::fromLatin1(kFirmwareChecksumText),
-                   QString::fromLatin1(kFirmwareDownloadTitle), Icon::Critical);
-        break;
-    }
-}
-
 // The sequence from the port search to the final message; the caller tidies up.
 ProgrammingOutcome programSteps(Model& model, ProgrammingRun& run, CommLink& link)
 {
@@ -89,7 +67,8 @@ ProgrammingOutcome programSteps(Model& model, ProgrammingRun& run, CommLink& lin
     int16_t errorType = 0;
     const QString firmware = run.firmwarePath.isEmpty() ? AutomaticFirmwarePath() : run.firmwarePath;
     if (!link.UpdateFirmware(firmware, false, errorType)) {
-        firmwareFailureMessage(op, errorType);
+        const OperatorMessage m = FirmwareFailureMessage(errorType);
+        op.message(m.text, m.title, Icon::Critical);
         return ProgrammingOutcome::Failed;
     }
 
@@ -150,6 +129,20 @@ ProgrammingOutcome programSteps(Model& model, ProgrammingRun& run, CommLink& lin
 }
 
 }  // namespace
+
+OperatorMessage FirmwareFailureMessage(int16_t ErrorType)
+{
+    switch (ErrorType) {
+    case kLinkNoResponse:
+        return {QString::fromLatin1(kFirmwareNoResponseText), QString::fromLatin1(kCommTitle)};
+    case kLinkFirmwareFileError:
+        return {QString::fromLatin1(kFirmwareFileText), QString::fromLatin1(kFirmwareFileTitle)};
+    case kLinkTransferFailed:
+        return {QString::fromLatin1(kFirmwareTransferText), QString::fromLatin1(kFirmwareDownloadTitle)};
+    default:
+        return {QString::fromLatin1(kFirmwareChecksumText), QString::fromLatin1(kFirmwareDownloadTitle)};
+    }
+}
 
 QString AutomaticFirmwarePath()
 {

@@ -29,7 +29,7 @@ void ReadWindow::feed(QByteArrayView input)
     if (input.isEmpty())
         return;
     m_received.append(input);
-    if (containsIgnoringCase(m_received, kBadReply))
+    if (containsIgnoringCase(m_received, kBad))
         m_bad = true;
 }
 

@@ -6,12 +6,14 @@
 // ends early once `responseSize` (at least 3) characters are in, or at once on "!BD";
 // otherwise it lasts until its time-out.
 
+#include "UnitProtocolTexts.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
 namespace vx {
 
-inline constexpr char kBadReply[] = "!BD";
+using protocol::kBad;
 
 enum class ReadOutcome { Success, BadResponse, Timeout, IncorrectResponse };
 

@@ -13,6 +13,7 @@ namespace vx {
 namespace {
 
 constexpr int kDefaultTickMs = 100;
+constexpr int32_t kMaxTenths = INT16_MAX;
 std::atomic<int> g_tickMs{kDefaultTickMs};
 Operator* g_fatalReporter = nullptr;
 
@@ -41,6 +42,9 @@ void TenthsChannel::start(int32_t tenthsOfSeconds)
     const QString where = QStringLiteral("frmTenthsTimer.") + QLatin1String(m_startName);
     if (tenthsOfSeconds < 0)
         TenthsTimerFatal(where + QStringLiteral(": tenthsofSecond must be positive!"));
+    // The counter is 16-bit: a larger count would wrap to a negative one that never expires.
+    if (tenthsOfSeconds > kMaxTenths)
+        TenthsTimerFatal(where + QStringLiteral(": tenthsofSecond must not exceed 32767!"));
     if (m_counter > 0)
         TenthsTimerFatal(where + QStringLiteral(": StartTimeout re-entered, Fatal Error!"));
     m_counter = static_cast<int16_t>(tenthsOfSeconds);
@@ -102,6 +106,11 @@ int TenthsTimer::tickIntervalMs()
 void TenthsTimer::setFatalReporter(Operator* reporter)
 {
     g_fatalReporter = reporter;
+}
+
+Operator* TenthsTimer::fatalReporter()
+{
+    return g_fatalReporter;
 }
 
 }  // namespace vx

@@ -50,6 +50,9 @@ public:
     // Counts the time-out channel down while pumping events.
     void DoNothing(int32_t tenthsOfSeconds);
 
+    // Starts take 0..32767 tenths (the counters are 16-bit). A count outside that range,
+    // or a start while the channel still counts, is a programming error that ends the
+    // process with a message (TenthsTimerFatal).
     void StartTimeout(int32_t tenthsOfSeconds) { m_timeout.start(tenthsOfSeconds); }
     bool CheckTimeout() const { return m_timeout.expired(); }
     int16_t CurrentTimeoutValue() const { return m_timeout.value(); }
@@ -68,10 +71,27 @@ public:
     // Where the fatal programming-error messages go before the process ends
     // (the program's message boxes; stderr always gets the text too). Null: stderr only.
     static void setFatalReporter(Operator* reporter);
+    static Operator* fatalReporter();
 
 private:
     TenthsChannel m_timeout;
     TenthsChannel m_wait;
+};
+
+// Makes an operator the fatal reporter while the scope lives and puts the previous one
+// back when it ends, so the timer never reports through an operator that is gone.
+class FatalReporterScope {
+public:
+    explicit FatalReporterScope(Operator& reporter) : m_previous(TenthsTimer::fatalReporter())
+    {
+        TenthsTimer::setFatalReporter(&reporter);
+    }
+    ~FatalReporterScope() { TenthsTimer::setFatalReporter(m_previous); }
+    FatalReporterScope(const FatalReporterScope&) = delete;
+    FatalReporterScope& operator=(const FatalReporterScope&) = delete;
+
+private:
+    Operator* m_previous;
 };
 
 // Reports a programming error of the timer ("Error", critical icon) and ends the process.

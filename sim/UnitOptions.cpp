@@ -56,6 +56,7 @@ QString unitUsageText()
         "  --nak-block K:COUNT       NAK the K-th block of a transfer COUNT times, even when good\n"
         "  --drop-ack K              accept the K-th block once without sending its ACK\n"
         "  --corrupt-filter-checksum report the filter checksum plus one\n"
+        "  --no-checksum-report      send no checksum report after a transfer (filter or firmware)\n"
         "  --garbage-before-reply    send noise bytes before every text reply\n"
         "  --garbage-length N        number of noise bytes (default 5)\n"
         "  --hangup-after-block K    close the pty (hang up) after acknowledging the K-th block, exit\n"
@@ -165,6 +166,8 @@ ParseResult parseUnitOptions(const QStringList& args)
                 return fail(QStringLiteral("--drop-ack needs a block K >= 1"));
         } else if (flag == QLatin1String("--corrupt-filter-checksum") && noValue()) {
             options.faults.corruptFilterChecksum = true;
+        } else if (flag == QLatin1String("--no-checksum-report") && noValue()) {
+            options.faults.noChecksumReport = true;
         } else if (flag == QLatin1String("--garbage-before-reply") && noValue()) {
             options.faults.garbageBeforeReply = true;
         } else if (flag == QLatin1String("--garbage-length")) {

@@ -17,6 +17,7 @@ struct FaultOptions {
     int nakCount = 0;
     int dropAckBlock = 0;                // --drop-ack K: accept block K once without ACK
     bool corruptFilterChecksum = false;  // --corrupt-filter-checksum: report sum + 1
+    bool noChecksumReport = false;       // --no-checksum-report: say nothing after a transfer
     bool garbageBeforeReply = false;     // --garbage-before-reply: noise bytes before each text reply
     int garbageLength = 5;               // --garbage-length N
     int hangupAfterBlock = 0;            // --hangup-after-block K: close the pty after ACKing block K

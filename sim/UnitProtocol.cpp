@@ -305,7 +305,8 @@ void UnitProtocol::promptByte(char byte, qint64 nowMs)
     }
     if (isNo(byte)) {
         sendText(kDeclined, nowMs);
-        log(QStringLiteral("update declined"));
+        const bool filter = m_mode == Mode::FilterAsk || m_mode == Mode::FilterConfirm;
+        log(filter ? QStringLiteral("filter update declined") : QStringLiteral("firmware update declined"));
         m_absorbNoUntilMs = nowMs + kAbsorbExtraNoMs;
         if (clearPath)
             m_releaseClearPending = true; // the unit goes on to start normally
@@ -384,7 +385,10 @@ void UnitProtocol::finishTransfer(qint64 nowMs)
             log(QStringLiteral("filter image refused: %1").arg(check.error));
         }
         const quint32 reported = m_options.faults.corruptFilterChecksum ? sum + 1 : sum;
-        sendText(filterChecksumReport(reported), nowMs, kChecksumReportDelayMs);
+        if (m_options.faults.noChecksumReport)
+            log(QStringLiteral("checksum report withheld (fault injection)"));
+        else
+            sendText(filterChecksumReport(reported), nowMs, kChecksumReportDelayMs);
         return;
     }
     const FirmwareCheck check = checkFirmwareImage(data);
@@ -396,7 +400,10 @@ void UnitProtocol::finishTransfer(qint64 nowMs)
     } else {
         log(QStringLiteral("firmware image refused: %1").arg(check.error));
     }
-    sendText(firmwareChecksumReport(sum, m_options.checksumForm), nowMs, kChecksumReportDelayMs);
+    if (m_options.faults.noChecksumReport)
+        log(QStringLiteral("checksum report withheld (fault injection)"));
+    else
+        sendText(firmwareChecksumReport(sum, m_options.checksumForm), nowMs, kChecksumReportDelayMs);
     if (clearPath) {
         if (check.ok) {
             m_releaseClearPending = true; // restarts with the new firmware at the command speed

@@ -3,38 +3,43 @@
 // after a fixed number of characters, so lengths here are part of the contract.
 #pragma once
 
+#include "link/UnitProtocolTexts.h"
+
 #include <QByteArray>
 
 namespace vx::sim {
 
+// The protocol's texts come from the one header the program's link includes too.
+namespace protocol = vx::protocol;
+
 // Commands (no terminator on the wire).
-inline const QByteArray kCmdReadLock = "?PLR";
-inline const QByteArray kCmdStoreLock = "?PLS";      // followed by 4 data bytes
-inline const QByteArray kCmdFilterUpdate = "?FDL";
-inline const QByteArray kCmdFirmwareUpdate = "?FWU";
-inline const QByteArray kCmdReadCoefficients = "?VRX"; // followed by 2 parameter bytes
-constexpr int kStoreLockDataBytes = 4;
-constexpr int kReadCoefficientsParamBytes = 2;
+inline const QByteArray kCmdReadLock = protocol::kReadLock;
+inline const QByteArray kCmdStoreLock = protocol::kStoreLock;      // followed by 4 data bytes
+inline const QByteArray kCmdFilterUpdate = protocol::kFilterUpdate;
+inline const QByteArray kCmdFirmwareUpdate = protocol::kFirmwareUpdate;
+inline const QByteArray kCmdReadCoefficients = protocol::kReadCoefficients; // followed by 2 parameter bytes
+constexpr int kStoreLockDataBytes = protocol::kStoreLockDataBytes;
+constexpr int kReadCoefficientsParamBytes = protocol::kReadCoefficientsParamBytes;
 
 // Replies.
-inline const QByteArray kBad = "!BD";
-inline const QByteArray kLockReplyTag = "!PL";         // + 4 bytes = 7 characters
-inline const QByteArray kCoefficientReplyTag = "!CD";
-inline const QByteArray kFilterPrompt = "Do you want to update the filters? <y/n>";
-inline const QByteArray kFilterConfirm = "Are you sure you want to update the filters? <y/n>"; // 50
-inline const QByteArray kStandingBy = "Standing by to receive transfer...";                 // 34
-inline const QByteArray kFirmwarePrompt = "Do you want to update the firmware? <y/n>";       // 41
-inline const QByteArray kFirmwareConfirm = "Are you sure you want to update the firmware? <y/n>"; // 51
-inline const QByteArray kDeclined = "You have elected not to download.";                  // 33
-inline const QByteArray kFirmwareVersionLabel = "FIRMWARE VERSION:";
-inline const QByteArray kFilterChecksumLead = "The filter CheckSum is: 0x";   // + 8 hex = 34
-inline const QByteArray kFirmwareChecksumLead = "The firmware CheckSum is: ";
+inline const QByteArray kBad = protocol::kBad;
+inline const QByteArray kLockReplyTag = protocol::kLockReplyTag;         // + 4 bytes = 7 characters
+inline const QByteArray kCoefficientReplyTag = protocol::kCoefficientReplyTag;
+inline const QByteArray kFilterPrompt = protocol::kFilterPrompt;
+inline const QByteArray kFilterConfirm = protocol::kFilterConfirm;       // 50
+inline const QByteArray kStandingBy = protocol::kStandingBy;             // 34
+inline const QByteArray kFirmwarePrompt = protocol::kFirmwarePrompt;     // 41
+inline const QByteArray kFirmwareConfirm = protocol::kFirmwareConfirm;   // 51
+inline const QByteArray kDeclined = protocol::kDeclined;                 // 33
+inline const QByteArray kFirmwareVersionLabel = protocol::kFirmwareVersionLabel;
+inline const QByteArray kFilterChecksumLead = QByteArray(protocol::kFilterChecksumPhrase) + " 0x"; // + 8 hex = 34
+inline const QByteArray kFirmwareChecksumLead = QByteArray(protocol::kFirmwareChecksumPhrase) + " ";
 inline const QByteArray kLineEnd = "\r\n";
 
 // Reply lengths the program reads (the program's command table).
-constexpr int kFirmwareQueryReplySize = 125;   // "?FWU" banner
-constexpr int kFirmwareStandbyReplySize = 166; // firmware "Standing by" banner
-constexpr int kFilterChecksumReplySize = 34;
+constexpr int kFirmwareQueryReplySize = protocol::kFirmwareQueryReplySize;     // "?FWU" banner
+constexpr int kFirmwareStandbyReplySize = protocol::kFirmwareStandbyReplySize; // firmware "Standing by" banner
+constexpr int kFilterChecksumReplySize = protocol::kFilterChecksumReplySize;
 
 // Timing, in milliseconds.
 constexpr qint64 kCommandStallMs = 1000;     // a partial command silent this long is dropped with "!BD"

@@ -5,7 +5,9 @@
 #include "VirtualUnit.h"
 #include "link/CommLink.h"
 #include "link/DeviceCommands.h"
+#include "link/EventPump.h"
 #include "link/FirmwareReports.h"
+#include "link/XModemSender.h"
 #include "tests/support/ScriptedOperator.h"
 #include "design/CoefficientImage.h"
 
@@ -132,6 +134,130 @@ TEST_F(LinkOnUnit, EmptyPhraseSucceedsAfterTheWholeWindowAndStores)
     EXPECT_EQ(state.value("rightLevel").toInt(), 130);
 }
 
+TEST_F(LinkOnUnit, CommandThatCannotLeaveFailsAfterABlocksLeaveTimeInsteadOfWaitingForEver)
+{
+    test::PtyPeer line(false);  // never reads
+    ASSERT_FALSE(line.device().isEmpty());
+    link->port().setDeviceOverride(line.device());
+    ASSERT_TRUE(link->OpenCommPort());
+    ASSERT_TRUE(link->port().write(QByteArray(1 << 20, 'x')));  // more than the line's buffers hold
+    TraceRecorder trace;
+    QByteArray reply = "untouched";
+    EXPECT_FALSE(link->SendCommCommand("?PLR", "!PL", 7, reply, 3, 20));
+    // A line that takes nothing gets no retries: each would wait as long again.
+    EXPECT_EQ(trace.count("SendCommCommand ?PLR"), 1);
+    EXPECT_EQ(trace.count("SendCommCommand: Failed on Transmit Timeout"), 1);
+    EXPECT_EQ(reply, "untouched");
+}
+
+// ---------------------------------------------------------------- flush
+
+struct FlushCase {
+    const char* name;
+    int exactBadAt;           // the peer answers "!BD" to this probe and the later ones; 0 never
+    const char* otherAnswer;  // its answer to the other probes
+    int fewestProbes;
+    int mostProbes;           // 2 s of 2-tick gaps: about ten
+};
+
+class Flush : public LinkOnUnit, public ::testing::WithParamInterface<FlushCase> {};
+
+// The test plays the unit: it counts the probes and answers each as the case says.
+TEST_P(Flush, ProbesWithXUntilTheFirstExactBadOrItsTwoSecondLimit)
+{
+    const FlushCase& c = GetParam();
+    test::PtyPeer peer;
+    int probes = 0;
+    peer.answer = [&c, &probes](const QByteArray& chunk) {
+        QByteArray reply;
+        for (const char byte : chunk) {
+            if (byte != 'X')
+                continue;
+            ++probes;
+            reply += (c.exactBadAt > 0 && probes >= c.exactBadAt) ? QByteArray("!BD") : QByteArray(c.otherAnswer);
+        }
+        return reply;
+    };
+    link->port().setDeviceOverride(peer.device());
+    ASSERT_TRUE(link->OpenCommPort());
+    QElapsedTimer clock;
+    clock.start();
+    link->FlushCommBuffers();
+    const qint64 elapsed = clock.elapsed();
+    pumpPendingEvents();  // the peer sees the last probe
+    EXPECT_EQ(peer.received, QByteArray(probes, 'X')) << "X is the only probe";
+    EXPECT_GE(probes, c.fewestProbes);
+    EXPECT_LE(probes, c.mostProbes);
+    if (c.exactBadAt == 0) {
+        EXPECT_GE(elapsed, 20 * kTestTickMs - 5) << "the limit is 20 ticks";
+    }
+    EXPECT_TRUE(link->IsCommPortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Flush,
+    ::testing::Values(FlushCase{"BadAtTheFirstProbe", 1, "", 1, 2},
+                      FlushCase{"BadAfterThreeLowerCaseRefusals", 4, "!bd", 4, 5},
+                      FlushCase{"LowerCaseBadDoesNotEndIt", 0, "!bd", 6, 11},
+                      FlushCase{"BadNotAtTheStartDoesNotEndIt", 0, "?!BD", 6, 11},
+                      FlushCase{"SilentUnitEndsAtTheLimit", 0, "", 6, 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- XMODEM sender waits
+
+TEST_F(LinkOnUnit, SenderWithoutANakFromTheReceiverFailsClosesThePortAndSendsNothing)
+{
+    test::PtyPeer peer;  // reads, never answers
+    link->port().setDeviceOverride(peer.device());
+    ASSERT_TRUE(link->OpenCommPort());
+    TraceRecorder trace;
+    uint64_t sum = 0;
+    EXPECT_FALSE(link->SendFileXModem(filterImage(), 1, kImageSize, sum));
+    EXPECT_FALSE(link->IsCommPortOpen());
+    EXPECT_FALSE(link->bDownldCancel);
+    EXPECT_EQ(trace.count("SendFileXModem: Failed"), 1);
+    pumpPendingEvents();
+    EXPECT_TRUE(peer.received.isEmpty()) << peer.received.size() << " bytes sent";
+    EXPECT_EQ(sum, 0u);
+}
+
+TEST_F(LinkOnUnit, CancelWhileWaitingForTheFirstNakEndsTheWaitAtOnce)
+{
+    test::PtyPeer peer;
+    link->port().setDeviceOverride(peer.device());
+    ASSERT_TRUE(link->OpenCommPort());
+    int pumpsAfterCancel = -1;
+    view.onPump = [&pumpsAfterCancel](CommLink& l) {
+        l.bDownldCancel = true;
+        ++pumpsAfterCancel;
+    };
+    TraceRecorder trace;
+    uint64_t sum = 0;
+    EXPECT_FALSE(link->SendFileXModem(filterImage(), 1, kImageSize, sum));
+    EXPECT_FALSE(link->IsCommPortOpen());
+    EXPECT_TRUE(link->bDownldCancel);
+    EXPECT_EQ(trace.count("SendFileXModem: Cancelled"), 1);
+    // Waiting out the 100-tick time-out would have taken a pump per tick at least.
+    EXPECT_LE(pumpsAfterCancel, 2);
+    pumpPendingEvents();
+    EXPECT_TRUE(peer.received.isEmpty());
+}
+
+TEST_F(LinkOnUnit, BlockThatCannotLeaveFailsTheTransferAfterTheLeaveTime)
+{
+    test::PtyPeer peer(false);  // announces itself, then reads nothing
+    link->port().setDeviceOverride(peer.device());
+    ASSERT_TRUE(link->OpenCommPort());
+    ASSERT_TRUE(link->port().write(QByteArray(1 << 20, 'x')));  // the line's buffers fill up
+    peer.send(QByteArray(1, kXModemNAK));
+    TraceRecorder trace;
+    uint64_t sum = 0;
+    EXPECT_FALSE(link->SendFileXModem(filterImage(), 1, kImageSize, sum));
+    EXPECT_EQ(trace.count("SendFileXModem: Block Not Sent"), 1);
+    EXPECT_EQ(trace.count("SendFileXModem: Failed"), 1);
+    EXPECT_FALSE(link->IsCommPortOpen());
+}
+
 TEST_F(LinkOnUnit, OperationsOnAClosedPortFailWithoutTouchingTheLine)
 {
     QByteArray reply;
@@ -216,35 +342,44 @@ TEST_F(LinkOnUnit, RefusedPortsSayWhyAndHowToFixIt)
 struct StoreCase {
     const char* name;
     LockSettings settings;
-    int storedPosition;  // what the unit keeps
-    bool confirmed;      // the read-back matches what was asked for
+    LockSettings stored;  // what the unit keeps (bytes as sent, the code decoded)
+    int16_t lockReadBack;
+    bool confirmed;       // the read-back matches what was asked for
 };
 
 class StoreLockSettingsOnUnit : public LinkOnUnit, public ::testing::WithParamInterface<StoreCase> {};
 
+// The unit's panel: switch at "2 Ch Adaptive", levels 170 and 180.
 TEST_P(StoreLockSettingsOnUnit, StoresAndReadsBack)
 {
+    const StoreCase& c = GetParam();
     VirtualUnit& u = startUnit({"--mode-switch", "2", "--levels", "170,180"});
     ASSERT_TRUE(link->DetermineCOMMPort());
-    const LockSettings& s = GetParam().settings;
-    EXPECT_EQ(link->StoreLockSettings(s.PanelLock, s.ModeSwitch, s.InputLevel), GetParam().confirmed);
+    EXPECT_EQ(link->StoreLockSettings(c.settings.PanelLock, c.settings.ModeSwitch, c.settings.InputLevel), c.confirmed);
     const QJsonObject state = u.unitState();
-    EXPECT_EQ(state.value("lock").toInt(), s.PanelLock);
-    EXPECT_EQ(state.value("modeSwitch").toInt(), GetParam().storedPosition);
-    EXPECT_EQ(state.value("leftLevel").toInt(), s.InputLevel[0]);
-    EXPECT_EQ(state.value("rightLevel").toInt(), s.InputLevel[1]);
+    EXPECT_EQ(state.value("lock").toInt(), c.stored.PanelLock);
+    EXPECT_EQ(state.value("modeSwitch").toInt(), c.stored.ModeSwitch);
+    EXPECT_EQ(state.value("leftLevel").toInt(), c.stored.InputLevel[0]);
+    EXPECT_EQ(state.value("rightLevel").toInt(), c.stored.InputLevel[1]);
     LockSettings read;
     ASSERT_TRUE(link->RetrieveLockSettings(read.PanelLock, read.ModeSwitch, read.InputLevel));
-    EXPECT_EQ(read.PanelLock, s.PanelLock);
+    EXPECT_EQ(read.PanelLock, c.lockReadBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, StoreLockSettingsOnUnit,
-    ::testing::Values(StoreCase{"Unlocked", {0, 3, {191, 191}}, 3, true},
-                      StoreCase{"ModeSwitchAtB", {1, 5, {191, 191}}, 5, true},
-                      StoreCase{"AllAtBypassWithExtremeLevels", {2, 0, {128, 255}}, 0, true},
-                      // Sent as "D"; the unit reads back D, not the position asked for.
-                      StoreCase{"PositionBeyondDIsStoredAsDAndNotConfirmed", {1, 9, {191, 191}}, 7, false}),
+    ::testing::Values(
+        StoreCase{"Unlocked", {0, 3, {191, 191}}, {0, 3, {191, 191}}, 0, true},
+        StoreCase{"ModeSwitchAtB", {1, 5, {191, 191}}, {1, 5, {191, 191}}, 1, true},
+        StoreCase{"AllAtBypassWithExtremeLevels", {2, 0, {128, 255}}, {2, 0, {128, 255}}, 2, true},
+        // Sent as "D"; the unit reads back D, not the position asked for.
+        StoreCase{"PositionBeyondDIsStoredAsDAndNotConfirmed", {1, 9, {191, 191}}, {1, 7, {191, 191}}, 1, false},
+        // The unit keeps the byte, but a lock above 2 is read as 0.
+        StoreCase{"LockByteAboveTwoReadsAsZero", {3, 5, {191, 191}}, {3, 5, {191, 191}}, 0, false},
+        // A level code travels as one byte: 300 arrives as 44. Under lock 2 the levels
+        // read back decide; under lock 1 the unit reports its panel's and they do not count.
+        StoreCase{"LevelsReadBackDifferentlyUnderLockTwo", {2, 5, {300, 180}}, {2, 5, {44, 180}}, 2, false},
+        StoreCase{"LevelsAreIgnoredUnderLockOne", {1, 5, {300, 150}}, {1, 5, {44, 150}}, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkOnUnit, LockReplyAfterLineNoiseIsReadFromItsTag)
@@ -394,7 +529,10 @@ TEST_P(UploadFailure, EndsWithItsErrorTypeAndTheUnitKeepsNoImage)
     EXPECT_EQ(link->port().lineLost(), c.lineLost);
     EXPECT_TRUE(u.storedFilterImage().isEmpty());
     if (c.portOpenAfter && error == kLinkCancelled) {
-        // "nnn" and a flush brought the unit back: it answers the next command.
+        // "nnn" declined the update the unit was asking about, and a flush brought it
+        // back: it answers the next command.
+        EXPECT_TRUE(u.waitForStandardError(QStringLiteral("filter update declined")))
+            << u.standardError().toStdString();
         EXPECT_EQ(trace.count("FlushComm"), 1);
         QByteArray reply;
         EXPECT_TRUE(link->SendCommCommand("?PLR", "!PL", 7, reply, 0, 20));
@@ -453,6 +591,8 @@ TEST_P(FirmwareUpdateOnUnit, SendsTheFileOnlyWhenTheUnitIsOlder)
         EXPECT_TRUE(u.storedFirmware().isEmpty());
         EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), versionBefore);
         EXPECT_FALSE(view.captions.contains("Upgrading Firmware"));
+        EXPECT_TRUE(u.waitForStandardError(QStringLiteral("firmware update declined")))
+            << u.standardError().toStdString();
     }
     EXPECT_EQ(view.cancelStates.value(0), false);  // no Cancel while the versions are compared
     EXPECT_TRUE(link->IsCommPortOpen());

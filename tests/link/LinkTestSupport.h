@@ -5,6 +5,7 @@
 #include "config/ConfigurationTable.h"
 #include "link/CommLink.h"
 #include "link/TenthsTimer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,9 +13,15 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStringList>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace vx::test {
 
@@ -121,15 +128,68 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// Makes a firmware file with the committed generator; empty path on failure.
+// The far end of a pseudo-terminal, played by the test: the link opens device() as
+// its serial port, and the peer sees every byte the link writes and answers as
+// `answer` says (nothing when unset). A peer that does not read (`reads` false) lets
+// the line's buffers fill up, so nothing written to it can leave any more.
+class PtyPeer {
+public:
+    explicit PtyPeer(bool reads = true)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        m_device = QString::fromLocal8Bit(::ptsname(m_master));
+        if (reads) {
+            m_notifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this]() { readAvailable(); });
+        }
+    }
+    ~PtyPeer()
+    {
+        m_notifier.reset();
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    QString device() const { return m_device; }
+    void send(const QByteArray& bytes) { [[maybe_unused]] const auto n = ::write(m_master, bytes.constData(), size_t(bytes.size())); }
+
+    QByteArray received;                                       // everything the link wrote
+    std::function<QByteArray(const QByteArray& chunk)> answer;  // the reply to each chunk read
+
+private:
+    void readAvailable()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        const QByteArray chunk(buffer, qsizetype(n));
+        received += chunk;
+        if (answer)
+            send(answer(chunk));
+    }
+
+    int m_master = -1;
+    QString m_device;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// Makes a firmware file with the committed generator; empty path on failure. A
+// non-zero `imageSum` makes the image's byte sum exactly that (the unit's report).
 inline QString makeFirmwareFile(const QString& folder, const QString& version, int imageSize = 1024,
-                                const QString& name = QStringLiteral("vorantix.fwr"))
+                                const QString& name = QStringLiteral("vorantix.fwr"), quint32 imageSum = 0)
 {
     const QString out = QDir(folder).filePath(name);
+    QStringList args{QStringLiteral(VX_SOURCE_DIR "/scripts/make_firmware.py"), QStringLiteral("--version"), version,
+                     QStringLiteral("--size"), QString::number(imageSize), QStringLiteral("--out"), out};
+    if (imageSum != 0)
+        args << QStringLiteral("--sum") << QStringLiteral("0x%1").arg(imageSum, 8, 16, QLatin1Char('0'));
     QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral(VX_SOURCE_DIR "/scripts/make_firmware.py"), QStringLiteral("--version"), version,
-             QStringLiteral("--size"), QString::number(imageSize), QStringLiteral("--out"), out});
+    p.start(QStringLiteral("python3"), args);
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return {};
     return out;
@@ -141,18 +201,6 @@ inline Model unitReadyModel()
     Model model;
     ResetAllConfigurations(model);
     return model;
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 }  // namespace vx::test

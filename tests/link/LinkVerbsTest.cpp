@@ -3,12 +3,12 @@
 
 #include "LinkTestSupport.h"
 #include "VirtualUnit.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
+#include "link/FirmwareReports.h"
 
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,32 +19,13 @@ namespace {
 using test::PortsFolder;
 using test::VirtualUnit;
 
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 class LinkVerbs : public ::testing::Test {
 protected:
-    CliResult cli(const QStringList& args, const QByteArray& input = {})
+    CliRun cli(const QStringList& args, const QByteArray& input = {})
     {
-        QProcess p;
-        p.setWorkingDirectory(work.path());
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());  // XDG_CONFIG_HOME of `ports`
-        p.start(QStringLiteral(VX_CLI_BINARY), args);
-        p.write(input);
-        p.closeWriteChannel();
-        CliResult r;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
+        return test::runCli(args, {work.path(), input});
     }
     VirtualUnit& startUnit(const QStringList& flags = {}, int port = 1)
     {
@@ -75,7 +56,7 @@ protected:
 TEST_F(LinkVerbs, ProgramRunsTheWholeSequenceAndExitsZeroOnSuccess)
 {
     VirtualUnit& u = startUnit({}, 3);
-    const CliResult r = cli({"program", settingsFile(3), "--yes"});
+    const CliRun r = cli({"program", settingsFile(3), "--yes"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Success!: Vorantix IV Updated.")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("] 1792/1792 blocks"));
@@ -101,7 +82,7 @@ TEST_F(LinkVerbs, ProgramWhoseChecksumReportDisagreesFailsAndSaysSo)
 TEST_F(LinkVerbs, ProgramAnsweredNoOnTheTerminalChangesNothing)
 {
     VirtualUnit& u = startUnit();
-    const CliResult r = cli({"program", settingsFile(1)}, "n\n");
+    const CliRun r = cli({"program", settingsFile(1)}, "n\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Program All Filters?"));
     EXPECT_TRUE(u.storedFilterImage().isEmpty());
@@ -120,7 +101,7 @@ TEST_P(LinkVerbsWithoutUnit, SayWhichPortFailedAndHowToFixIt)
 {
     QStringList args{"program", settingsFile(1), "--yes"};
     args << GetParam().portArgs;
-    const CliResult r = cli(args);
+    const CliRun r = cli(args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Communications Error!")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromLatin1(GetParam().explanation))) << r.err.toStdString();
@@ -138,7 +119,7 @@ TEST_F(LinkVerbs, BusyPortIsExplained)
     SerialPortFacility holder;  // another program holds the port
     holder.setDeviceOverride(unit->devicePath());
     ASSERT_TRUE(holder.open());
-    const CliResult r = cli({"lock-settings", "--port", unit->devicePath()});
+    const CliRun r = cli({"lock-settings", "--port", unit->devicePath()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("in use by another program")) << r.err.toStdString();
 }
@@ -146,16 +127,16 @@ TEST_F(LinkVerbs, BusyPortIsExplained)
 TEST_F(LinkVerbs, LockAllThenLockSettingsShowsTheUnitsLock)
 {
     VirtualUnit& u = startUnit({"--mode-switch", "5", "--levels", "140,200"}, 2);
-    CliResult r = cli({"lock", "all", "--port", "COM2"});
+    CliRun r = cli({"lock", "all", "--port", "COM2"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("The Vorantix panel mode switch and level controls are locked."));
     EXPECT_EQ(u.unitState().value("lock").toInt(), 2);
     r = cli({"lock-settings", "--port", "COM2"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("lock: 2 (Mode Switch and Level Controls Locked)")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("mode switch: 5 (B)"));
-    EXPECT_TRUE(r.out.contains("left level: 140 (-25.5 dB)"));
-    EXPECT_TRUE(r.out.contains("right level: 200 (4.5 dB)"));
+    EXPECT_TRUE(r.outText().contains("lock: 2 (Mode Switch and Level Controls Locked)")) << r.outText().toStdString();
+    EXPECT_TRUE(r.outText().contains("mode switch: 5 (B)"));
+    EXPECT_TRUE(r.outText().contains("left level: 140 (-25.5 dB)"));
+    EXPECT_TRUE(r.outText().contains("right level: 200 (4.5 dB)"));
     r = cli({"lock", "unlock", "--port", u.devicePath()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(u.unitState().value("lock").toInt(), 0);
@@ -164,16 +145,119 @@ TEST_F(LinkVerbs, LockAllThenLockSettingsShowsTheUnitsLock)
 TEST_F(LinkVerbs, FirmwareVersionPrintsTheLongForm)
 {
     startUnit({"--firmware-version", "02.11"});
-    const CliResult r = cli({"firmware-version"});
+    const CliRun r = cli({"firmware-version"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.trimmed(), QStringLiteral("0002.0011"));
+    EXPECT_EQ(r.outText().trimmed(), QStringLiteral("0002.0011"));
 }
 
 TEST_F(LinkVerbs, MalformedPortIsAUsageError)
 {
-    const CliResult r = cli({"lock-settings", "--port", "COM12"});
+    const CliRun r = cli({"lock-settings", "--port", "COM12"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("--port needs COM1..COM9"));
+}
+
+// ---------------------------------------------------------------- update-firmware
+
+// A firmware file of 0001.0003 whose image has the byte sum `sum` (0: the generator's own).
+QString firmwareWithSum(const QString& folder, int imageSize, quint32 sum)
+{
+    return test::makeFirmwareFile(folder, QStringLiteral("0001.0003"), imageSize,
+                                  QStringLiteral("vorantix-%1.fwr").arg(sum, 0, 16), sum);
+}
+
+struct AutomaticUpdateCase {
+    const char* name;
+    QStringList unitFlags;
+    int imageSize;
+    quint32 sum;  // of the file's image; 0: the generator's own
+    bool transfers;
+};
+
+class UpdateFirmwareVerb : public LinkVerbs, public ::testing::WithParamInterface<AutomaticUpdateCase> {};
+
+// The file is 0001.0003; the unit's version decides whether it is sent. The "MSW:"
+// form's words are written left-aligned, so a small sum gives one-digit words.
+TEST_P(UpdateFirmwareVerb, SendsTheFileOnlyToAnOlderUnitAndAcceptsItsChecksumReport)
+{
+    const AutomaticUpdateCase& c = GetParam();
+    VirtualUnit& u = startUnit(c.unitFlags);
+    const QString file = firmwareWithSum(work.path(), c.imageSize, c.sum);
+    ASSERT_FALSE(file.isEmpty());
+    const QString versionBefore = u.unitState().value("firmwareVersion").toString();
+    const CliRun r = cli({"update-firmware", file, "--port", "COM1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << u.standardError().toStdString();
+    if (c.transfers) {
+        EXPECT_EQ(u.storedFirmware(), test::readFile(file).mid(kFirmwareHeaderLength));
+        EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QStringLiteral("0001.0003"));
+        EXPECT_TRUE(r.outText().startsWith("firmware updated from")) << r.outText().toStdString();
+        EXPECT_TRUE(r.err.contains("Confirming Checksum...")) << r.err.toStdString();
+    } else {
+        EXPECT_TRUE(u.storedFirmware().isEmpty());
+        EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), versionBefore);
+        EXPECT_TRUE(r.outText().startsWith("firmware is current; nothing sent")) << r.outText().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, UpdateFirmwareVerb,
+    ::testing::Values(
+        AutomaticUpdateCase{"EqualUnitGetsNothing", {"--firmware-version", "0001.0003"}, 1024, 0, false},
+        AutomaticUpdateCase{"NewerUnitGetsNothing", {"--firmware-version", "02.00"}, 1024, 0, false},
+        AutomaticUpdateCase{"OlderUnitPlainReport", {"--firmware-version", "0001.0002"}, 1024, 0, true},
+        AutomaticUpdateCase{"OlderUnitOneDigitHighWord",
+                            {"--firmware-version", "0001.0001", "--checksum-form", "msw"}, 2048, 0x0003ABCD, true},
+        AutomaticUpdateCase{"OlderUnitOneDigitLowWord",
+                            {"--firmware-version", "0001.0001", "--checksum-form", "msw"}, 16384, 0x001E0005,
+                            true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkVerbs, UpdateFirmwareWithAWrongChecksumTextFailsWithTheChecksumMessage)
+{
+    VirtualUnit& u = startUnit({"--firmware-version", "0001.0001"});
+    const QString file = firmwareWithSum(work.path(), 1024, 0);
+    ASSERT_FALSE(file.isEmpty());
+    QByteArray bytes = test::readFile(file);
+    bytes.replace(kFirmwareVersionLength, 10, "0xDEADBEEF");  // the image stays intact
+    ASSERT_TRUE(test::writeFile(file, bytes));
+    const CliRun r = cli({"update-firmware", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Firmware Download Error!: Firmware checksum error.  Please use the Manual Update "
+                               "Firmware option from the Utilities menu before attempting to program the "
+                               "Vorantix IV again\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(u.storedFirmware(), bytes.mid(kFirmwareHeaderLength));  // the unit took it; the file disagreed
+}
+
+TEST_F(LinkVerbs, UpdateFirmwareWithoutAUnitSaysSoAndFails)
+{
+    const QString file = firmwareWithSum(work.path(), 1024, 0);
+    const CliRun r = cli({"update-firmware", file, "--port", "/nonexistent/ttyUSB9"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("no Vorantix IV answered")) << r.err.toStdString();
+}
+
+// Switched on with CLEAR held, the unit prompts by itself at 9600 baud; both words of
+// its "MSW:" report have one digit.
+TEST_F(LinkVerbs, ManualUpdateWaitsForThePowerOnPromptCountingDownOnStderr)
+{
+    VirtualUnit& u = startUnit({"--clear-held", "--clear-delay", "300", "--firmware-version", "0001.0001",
+                                "--checksum-form", "msw"});
+    const QString file = firmwareWithSum(work.path(), 1024, 0x00010007);
+    ASSERT_FALSE(file.isEmpty());
+    const CliRun r = cli({"update-firmware", file, "--manual", "--port", "COM1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << u.standardError().toStdString();
+    EXPECT_TRUE(r.err.contains("at 9600 baud")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("4. Now press and hold the CLEAR button")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Seconds left: 40")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Vorantix IV is ready to receive firmware.\nFirmware Update will begin.  You may "
+                               "release the CLEAR button.\n"));
+    EXPECT_TRUE(r.err.contains("Update Successful: Firmware Update Successful!  Power the Vorantix IV OFF and "
+                               "back ON to begin using the new enhancements.\n"))
+        << r.err.toStdString();
+    EXPECT_EQ(u.storedFirmware(), test::readFile(file).mid(kFirmwareHeaderLength));
+    EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QStringLiteral("0001.0003"));
 }
 
 }  // namespace

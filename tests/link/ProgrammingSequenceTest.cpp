@@ -33,10 +33,6 @@ public:
     int broughtToFront = 0;
 };
 
-const QString kAbortedText = QStringLiteral(
-    "Programming Aborted!\rFilters stored in Vorantix IV are no longer valid.\rReprogram the Vorantix IV to "
-    "update the stored filters.");
-
 class ProgrammingRunOnUnit : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,32 +149,59 @@ TEST_F(ProgrammingRunOnUnit, NoUnitShowsTheNotFoundMessageAfterNormalising)
     EXPECT_EQ(mainWindow.broughtToFront, 1);
 }
 
+enum class FirmwareFile { Shipped, Missing, WrongChecksumText };
+
 struct FailureCase {
     const char* name;
     QStringList flags;
-    const char* firmware;    // "" the shipped file, else a path that does not exist
+    FirmwareFile firmware;
     const char* cancelWhen;  // CommInfo caption at which Cancel is pressed
     const char* title;       // the last message; "" none after the question
+    const char* text;        // its whole text
+    bool lockStored;         // the unit holds the session's lock afterwards
+    bool imageBuilt;         // "Filter.bin" was written
     bool unitHasImage;
+    void (*prepare)(Model&) = nullptr;
+    bool imageUnwritable = false;  // "Filter.bin" goes to a folder that does not exist
 };
 
 class ProgrammingRunFailure : public ProgrammingRunOnUnit, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ProgrammingRunFailure, ShowsItsMessageAndTheUnitKeepsNoNewImage)
+// Each failure shows its one message, whole, and stops the run there: the steps after
+// it (lock, image, upload) are not made.
+TEST_P(ProgrammingRunFailure, ShowsItsMessageAndMakesNoLaterStep)
 {
     const FailureCase& c = GetParam();
     VirtualUnit& u = startUnit(c.flags);
+    if (c.prepare)
+        c.prepare(model);
     view.onPump = [&c, this](CommLink& l) {
         if (*c.cancelWhen && view.commInfo.contains(QString::fromLatin1(c.cancelWhen)))
             l.bDownldCancel = true;
     };
-    EXPECT_EQ(program(*c.firmware ? work.filePath(c.firmware) : QString()), ProgrammingOutcome::Failed);
+    QString firmware = shippedFirmware();
+    if (c.firmware == FirmwareFile::Missing) {
+        firmware = work.filePath("absent.fwr");
+    } else if (c.firmware == FirmwareFile::WrongChecksumText) {
+        QByteArray bytes = test::readFile(shippedFirmware());
+        bytes.replace(kFirmwareVersionLength, 10, "0xDEADBEEF");
+        firmware = work.filePath("wrong-sum.fwr");
+        ASSERT_TRUE(test::writeFile(firmware, bytes));
+    }
+    const QString image = c.imageUnwritable ? work.filePath("missing/Filter.bin") : QString();
+    ProgrammingRun run{op, &view, &mainWindow, firmware, image, {}};
+    EXPECT_EQ(ProgramVorantix(model, run), ProgrammingOutcome::Failed);
+
     QStringList expected{"Program All Filters?"};
     if (*c.title)
         expected << c.title;
-    EXPECT_EQ(titles(), expected);
-    if (QString::fromLatin1(c.title) == "Aborted Download")
-        EXPECT_EQ(op.messages.last().text, kAbortedText);
+    ASSERT_EQ(titles(), expected);
+    if (*c.title) {
+        EXPECT_EQ(op.messages.last().text, QString::fromLatin1(c.text));
+        EXPECT_EQ(op.messages.last().icon, Icon::Critical);
+    }
+    EXPECT_EQ(u.unitState().value("lock").toInt(), c.lockStored ? model.settings.PanelLock : 0);
+    EXPECT_EQ(QFileInfo::exists(work.filePath("Filter.bin")), c.imageBuilt);
     EXPECT_EQ(!u.storedFilterImage().isEmpty(), c.unitHasImage);
     EXPECT_EQ(mainWindow.enabled.last(), true);
 }
@@ -186,12 +209,53 @@ TEST_P(ProgrammingRunFailure, ShowsItsMessageAndTheUnitKeepsNoNewImage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgrammingRunFailure,
     ::testing::Values(
-        FailureCase{"FirmwareFileMissing", {"--firmware-version", "0001.0001"}, "absent.fwr", "", "Firmware File Error!", false},
-        FailureCase{"CancelDuringThePrompts", {}, "", "Preparing Vorantix IV for Programming", "Aborted Download", false},
-        FailureCase{"CancelDuringTheTransfer", {}, "", "Sending information to Vorantix IV", "Aborted Download", false},
-        FailureCase{"BlocksRefusedUntilTheSenderGivesUp", {"--nak-block", "5:10"}, "", "", "Aborted Download", false},
+        FailureCase{"FirmwareFileMissing", {"--firmware-version", "0001.0001"}, FirmwareFile::Missing, "",
+                    "Firmware File Error!",
+                    "Error reading firmware file.  Please contact Brenmoor for a new firmware file.", false, false, false},
+        // The unit takes the firmware but never reports its checksum: code 4.
+        FailureCase{"FirmwareChecksumNeverReported", {"--firmware-version", "0001.0001", "--no-checksum-report"},
+                    FirmwareFile::Shipped, "", "Communications Error!",
+                    "No response from Vorantix writing firmware.  Please use the Manual Update Firmware option "
+                    "from the Utilities menu before attempting to program the Vorantix IV again",
+                    false, false, false},
+        FailureCase{"FirmwareBlocksRefused", {"--firmware-version", "0001.0001", "--nak-block", "2:10"},
+                    FirmwareFile::Shipped, "", "Firmware Download Error!",
+                    "Error transferring firmware file.  Please use the Manual Update Firmware option from the "
+                    "Utilities menu before attempting to program the Vorantix IV again",
+                    false, false, false},
+        FailureCase{"FirmwareChecksumDisagrees", {"--firmware-version", "0001.0001"}, FirmwareFile::WrongChecksumText,
+                    "", "Firmware Download Error!",
+                    "Firmware checksum error.  Please use the Manual Update Firmware option from the Utilities "
+                    "menu before attempting to program the Vorantix IV again",
+                    false, false, false},
+        // The unit keeps a lock byte above 2 as sent, but it reads back as 0: not confirmed.
+        FailureCase{"LockNotConfirmed", {}, FirmwareFile::Shipped, "", "Communications Error!",
+                    "Error Programming Vorantix.  Please make sure the Vorantix is turned ON, the COM Port is set "
+                    "correctly, and the serial cable is not damaged.",
+                    true, false, false, [](Model& m) { m.settings.PanelLock = 3; }},
+        FailureCase{"ImageCannotBeWritten", {}, FirmwareFile::Shipped, "", "Temporary File Error",
+                    "Error writing temporary file.\rDisk may be full.", true, false, false, nullptr, true},
+        FailureCase{"CancelDuringThePrompts", {}, FirmwareFile::Shipped, "Preparing Vorantix IV for Programming",
+                    "Aborted Download",
+                    "Programming Aborted!\rFilters stored in Vorantix IV are no longer valid.\rReprogram the "
+                    "Vorantix IV to update the stored filters.",
+                    true, true, false},
+        FailureCase{"CancelDuringTheTransfer", {}, FirmwareFile::Shipped, "Sending information to Vorantix IV",
+                    "Aborted Download",
+                    "Programming Aborted!\rFilters stored in Vorantix IV are no longer valid.\rReprogram the "
+                    "Vorantix IV to update the stored filters.",
+                    true, true, false},
+        FailureCase{"BlocksRefusedUntilTheSenderGivesUp", {"--nak-block", "5:10"}, FirmwareFile::Shipped, "",
+                    "Aborted Download",
+                    "Programming Aborted!\rFilters stored in Vorantix IV are no longer valid.\rReprogram the "
+                    "Vorantix IV to update the stored filters.",
+                    true, true, false},
+        FailureCase{"FilterChecksumNeverReported", {"--no-checksum-report"}, FirmwareFile::Shipped, "",
+                    "Communications Error",
+                    "Communications Error.\rVerify Vorantix is plugged in and cable is not damaged.", true, true, true},
         // The unit stored the image but its report disagrees: no message at all.
-        FailureCase{"ChecksumReportDisagrees", {"--corrupt-filter-checksum"}, "", "", "", true}),
+        FailureCase{"ChecksumReportDisagrees", {"--corrupt-filter-checksum"}, FirmwareFile::Shipped, "", "", "", true,
+                    true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgrammingRunOnUnit, StageThatCannotBeCalculatedIsNamedAndNothingIsSent)

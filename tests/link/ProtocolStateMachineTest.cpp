@@ -277,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksumReportCase{"MswTwoDigitsLswThreeDigits", "The firmware CheckSum is: MSW: 1F   LSW: 802 \r\n",
                            "0x001F0802"},
         ChecksumReportCase{"MswFourDigits", "CheckSum is: MSW: ABCD LSW: 1234", "0xABCD1234"},
+        ChecksumReportCase{"MswOneDigit", "The firmware CheckSum is: MSW: 3    LSW: FC00\r\n", "0x0003FC00"},
+        ChecksumReportCase{"LswOneDigit", "The firmware CheckSum is: MSW: 1E   LSW: 5   \r\n", "0x001E0005"},
+        ChecksumReportCase{"LswOneDigitAtTheEnd", "The firmware CheckSum is: MSW: 1E   LSW: 5", "0x001E0005"},
+        ChecksumReportCase{"LswOneDigitBeforeTheLineEnd", "CheckSum is: MSW: 1    LSW: 7\r\n", "0x00010007"},
+        ChecksumReportCase{"LowerCaseTexts", "the firmware checksum IS: msw: 1F   lsw: 802 ", "0x001F0802"},
         ChecksumReportCase{"MswWithoutLsw", "CheckSum is: MSW: ABCD", std::nullopt},
         ChecksumReportCase{"NoIs", "CheckSum 0x001F8024", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,27 +1,20 @@
-// The tenths timer: counting in ticks of the event loop, its fatal programming
-// errors, and waiting that neither spins a core nor misses ticks.
+// The tenths timer: counting in ticks of the event loop and its fatal programming
+// errors. (What waiting costs in processor time is measured in bench/link.)
 
 #include "LinkTestSupport.h"
 #include "link/EventPump.h"
 #include "link/TenthsTimer.h"
+#include "tests/support/ScriptedOperator.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 namespace vx {
 namespace {
 
 using test::TickScope;
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 TEST(TenthsTimer, StartWithZeroHasExpiredAtOnce)
 {
@@ -91,20 +84,6 @@ TEST(TenthsTimer, PauseBlocksWithoutProcessingTicks)
     t.StopTimeout();
 }
 
-TEST(TenthsTimer, IdleWaitLeavesTheProcessorAlone)
-{
-    TickScope tick(10);
-    TenthsTimer t;
-    const double cpuBefore = cpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    t.Wait(40);
-    const double wall = clock.elapsed() / 1000.0;
-    const double cpu = cpuSeconds() - cpuBefore;
-    // A loop that polls without sleeping would burn the whole wall time.
-    EXPECT_LT(cpu, 0.5 * wall) << "cpu " << cpu << " s in " << wall << " s";
-}
-
 struct FatalCase {
     const char* name;
     bool waitChannel;
@@ -127,6 +106,53 @@ TEST_P(TenthsTimerFatalError, EndsTheProgramWithItsMessage)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(EXIT_FAILURE), c.message);
 }
 
+TEST(TenthsTimer, LargestCountIsAccepted)
+{
+    TenthsTimer t;
+    t.StartTimeout(32767);
+    EXPECT_EQ(t.CurrentTimeoutValue(), 32767);
+    t.StopTimeout();
+}
+
+// The fatal reporter is a pointer kept by the timer: an operator installed for one
+// command must be uninstalled when that command's operator goes.
+TEST(TenthsTimer, FatalReporterScopePutsThePreviousReporterBack)
+{
+    Operator* const before = TenthsTimer::fatalReporter();
+    {
+        ScriptedOperator outer;
+        FatalReporterScope outerScope(outer);
+        {
+            ScriptedOperator inner;
+            FatalReporterScope innerScope(inner);
+            EXPECT_EQ(TenthsTimer::fatalReporter(), &inner);
+        }
+        EXPECT_EQ(TenthsTimer::fatalReporter(), &outer);
+    }
+    EXPECT_EQ(TenthsTimer::fatalReporter(), before);
+}
+
+TEST(TenthsTimer, FatalErrorIsShownThroughTheInstalledOperator)
+{
+    auto run = []() {
+        // Exits with status 3 only if the message reached this operator.
+        class ExitingOperator : public ScriptedOperator {
+        public:
+            Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override
+            {
+                if (title == QLatin1String("Error") && icon == Icon::Critical && buttons == Buttons::Ok
+                    && text == QLatin1String("frmTenthsTimer.StartTimeout: tenthsofSecond must be positive!"))
+                    std::_Exit(3);
+                return Answer::Ok;
+            }
+        } op;
+        FatalReporterScope scope(op);
+        TenthsTimer t;
+        t.StartTimeout(-1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "tenthsofSecond must be positive!");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Starts, TenthsTimerFatalError,
     ::testing::Values(
@@ -136,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "frmTenthsTimer\\.StartTimeout: StartTimeout re-entered, Fatal Error!"},
         FatalCase{"NegativeWait", true, -1, -3, "frmTenthsTimer\\.StartWait: tenthsofSecond must be positive!"},
         FatalCase{"WaitReentered", true, 5, 2,
-                  "frmTenthsTimer\\.StartWait: StartTimeout re-entered, Fatal Error!"}),
+                  "frmTenthsTimer\\.StartWait: StartTimeout re-entered, Fatal Error!"},
+        // The counters are 16-bit: 32768 would wrap to a count that never expires.
+        FatalCase{"TimeoutAbove16Bits", false, -1, 32768,
+                  "frmTenthsTimer\\.StartTimeout: tenthsofSecond must not exceed 32767!"},
+        FatalCase{"WaitFarAbove16Bits", true, -1, 100000,
+                  "frmTenthsTimer\\.StartWait: tenthsofSecond must not exceed 32767!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,11 +5,10 @@
 #include "LinkTestSupport.h"
 #include "link/CommLink.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -43,10 +42,10 @@ TEST_P(XModemToLrzsz, ReceiverFileEqualsTheDataSent)
                {QStringLiteral("pty,raw,echo=0,link=%1").arg(tty),
                 QStringLiteral("EXEC:%1 -X -b received.bin,pipes").arg(QStringLiteral(VX_RX))});
     ASSERT_TRUE(peer.waitForStarted(5000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(tty) && clock.elapsed() < 5000)
-        QThread::msleep(20);
+    // socat makes the link once the pty is there: wait for it (or for socat to give up).
+    QDeadlineTimer deadline(5000);
+    while (!QFileInfo::exists(tty) && peer.state() == QProcess::Running && !deadline.hasExpired())
+        peer.waitForFinished(20);
     ASSERT_TRUE(QFileInfo::exists(tty)) << peer.readAllStandardError().toStdString();
 
     int16_t iCommPort = 1;

@@ -283,6 +283,19 @@ TEST(UnitProtocol, CorruptFilterChecksumFlagReportsTheSumPlusOne)
     EXPECT_TRUE(report.contains("0x" + expected)) << report.constData();
 }
 
+TEST(UnitProtocol, NoChecksumReportFlagKeepsTheImageAndSaysNothing)
+{
+    UnitOptions options;
+    options.faults.noChecksumReport = true;
+    Harness h(options);
+    const QByteArray image = makeTestImage();
+    const QByteArray after = uploadFilter(h, image);
+    EXPECT_TRUE(after.contains(kAck)) << "the EOT is acknowledged";
+    EXPECT_FALSE(after.contains("CheckSum")) << after.constData();
+    EXPECT_EQ(h.state.filterImage, image);
+    EXPECT_TRUE(h.protocol.takeLog().join('\n').contains(QStringLiteral("checksum report withheld")));
+}
+
 class AbandonAt : public ::testing::TestWithParam<int> {};
 
 TEST_P(AbandonAt, NnnAbandonsThePendingUpdateAndTheUnitServesAgain)
@@ -919,6 +932,7 @@ TEST(UnitOptions, EveryFlagIsParsed)
                               QStringLiteral("--clear-held"), QStringLiteral("--clear-delay"), QStringLiteral("500"),
                               QStringLiteral("--silent"), QStringLiteral("--nak-block"), QStringLiteral("3:2"),
                               QStringLiteral("--drop-ack"), QStringLiteral("4"), QStringLiteral("--corrupt-filter-checksum"),
+                              QStringLiteral("--no-checksum-report"),
                               QStringLiteral("--garbage-before-reply"), QStringLiteral("--garbage-length"), QStringLiteral("7"),
                               QStringLiteral("--hangup-after-block"), QStringLiteral("9"),
                               QStringLiteral("--vrx-bad-header-checksum"), QStringLiteral("--vrx-bad-data-checksum"),
@@ -943,6 +957,7 @@ TEST(UnitOptions, EveryFlagIsParsed)
     EXPECT_EQ(o.faults.nakCount, 2);
     EXPECT_EQ(o.faults.dropAckBlock, 4);
     EXPECT_TRUE(o.faults.corruptFilterChecksum);
+    EXPECT_TRUE(o.faults.noChecksumReport);
     EXPECT_TRUE(o.faults.garbageBeforeReply);
     EXPECT_EQ(o.faults.garbageLength, 7);
     EXPECT_EQ(o.faults.hangupAfterBlock, 9);

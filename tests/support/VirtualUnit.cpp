@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 
@@ -116,6 +117,18 @@ QString VirtualUnit::standardError() const
     return QString::fromLocal8Bit(readWholeFile(m_tempDir->filePath(QStringLiteral("unit-stderr.txt"))));
 }
 
+bool VirtualUnit::waitForStandardError(const QString& text, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (standardError().contains(text))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);  // the unit writes its log from another process: poll the file
+    }
+}
+
 bool VirtualUnit::isRunning() const
 {
     if (!m_process)
@@ -123,6 +136,13 @@ bool VirtualUnit::isRunning() const
     if (m_process->state() != QProcess::NotRunning)
         m_process->waitForFinished(0); // notices an exit without an event loop
     return m_process->state() != QProcess::NotRunning;
+}
+
+bool VirtualUnit::waitForExit(int timeoutMs)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return true;
+    return m_process->waitForFinished(timeoutMs);
 }
 
 } // namespace vx::test

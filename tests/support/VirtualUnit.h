@@ -34,7 +34,12 @@ public:
     QByteArray storedFirmware() const;     // stateDir/firmware.bin
     QJsonObject unitState() const;         // stateDir/unit.json
     QString standardError() const;         // what the unit printed on stderr so far
+    // Waits until the unit has printed `text` on stderr (its log of what it did); false
+    // when it has not within the time.
+    bool waitForStandardError(const QString& text, int timeoutMs = 5000) const;
     bool isRunning() const;
+    // Waits for the unit to end by itself (e.g. after a hang-up); true when it has.
+    bool waitForExit(int timeoutMs);
 
     // Path of the vorantix-unit program the fixture starts.
     static QString unitBinary();

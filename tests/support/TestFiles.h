@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reads and writes for tests: real files on disk, no streams to manage.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace vx::test {
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces the file's contents; false when it cannot be written in full.
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace vx::test
