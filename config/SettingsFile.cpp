@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "SettingsItems.h"
+#include "Trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,9 @@ constexpr int16_t kDefaultInputLevel = 191;
 // is damage, not a setting, and falls back to 0 dB.
 constexpr int kMinInputLevel = 128;
 constexpr int kMaxInputLevel = 255;
+
+// Kept copies of rejected last sessions: "(unreadable)", "(unreadable 2)", ...
+constexpr int kMaxKeptSessions = 999;
 
 // The signature is looked for in the first bytes only: a foreign file of any size is
 // rejected without reading it all.
@@ -167,6 +171,16 @@ QString displayPath(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// A file that may not be replaced: one this user cannot write, or one without any write
+// permission bit. The second matters for root, whom the system lets write anything: the
+// operator's protection of a file holds for every user.
+bool isWriteProtected(const QFileInfo& info)
+{
+    constexpr QFileDevice::Permissions kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite));
+}
+
 // Whether the target can be replaced, found without touching it: the earlier file must
 // stay exactly as it was if the save does not happen.
 bool canWriteTarget(const QString& path)
@@ -174,7 +188,7 @@ bool canWriteTarget(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return false;
-    if (info.exists() && !info.isWritable())
+    if (isWriteProtected(info))
         return false;  // a write-protected file stays protected
     return AtomicFile::canCreateIn(path);  // false: the folder is missing or cannot take a new file
 }
@@ -207,7 +221,7 @@ bool WriteSettingsFile(const Model& model, const QString& path, Operator& op)
     AtomicFile file(path);
     const QFileInfo target(path);
     // Replacing by rename would get round a write-protected file; opening it would not.
-    bool written = !(target.exists() && !target.isWritable()) && file.open();
+    bool written = !isWriteProtected(target) && file.open();
     if (written)
         written = file.write(bytes);
     if (written)
@@ -352,11 +366,35 @@ QString LastSessionPath(const Model& model)
     return directory + QLatin1String(kLastSessionFileName);
 }
 
+QString KeepRejectedLastSession(const QString& path)
+{
+    const QFileInfo rejected(path);
+    if (!rejected.isFile())
+        return {};
+    const QDir folder = rejected.dir();
+    const QString base = rejected.completeBaseName();
+    const QString suffix = rejected.suffix().isEmpty() ? QString() : QLatin1Char('.') + rejected.suffix();
+    for (int n = 1; n <= kMaxKeptSessions; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1 (unreadable)%2").arg(base, suffix)
+                                    : QStringLiteral("%1 (unreadable %2)%3").arg(base).arg(n).arg(suffix);
+        const QString kept = folder.filePath(name);
+        // rename() never replaces an existing file: an earlier kept copy stays.
+        if (!QFileInfo::exists(kept) && QFile::rename(path, kept)) {
+            DebugTrace(QStringLiteral("StartupLoad: rejected session kept as ") + kept);
+            return kept;
+        }
+    }
+    return {};
+}
+
 void StartupLoadSession(Model& model, Operator& op)
 {
     model.StartupLoad = true;
     model.StartupDirectory = QDir::currentPath();
-    OpenSettingsFile(model, LastSessionPath(model), op);
+    const QString path = LastSessionPath(model);
+    // The save at exit would replace the only copy of a file that could not be read.
+    if (!OpenSettingsFile(model, path, op))
+        KeepRejectedLastSession(path);
 }
 
 void ExitSaveSession(Model& model, Operator& op)

@@ -56,9 +56,14 @@ bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op);
 bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op);
 void NewSettings(Model& model);  // ResetAllConfigurations, first tab selected
 // Start-up load: sets StartupLoad and StartupDirectory (the current directory), then
-// opens "Last Session.vrx" there. The caller clears StartupLoad and SilentSave after
-// filling its view.
+// opens "Last Session.vrx" there. A file there that cannot be read is moved aside
+// (KeepRejectedLastSession) before the save at exit could replace it. The caller clears
+// StartupLoad and SilentSave after filling its view.
 void StartupLoadSession(Model& model, Operator& op);
+// Renames a rejected session file to "<name> (unreadable).vrx" beside it, or
+// "(unreadable 2)", "(unreadable 3)", ... when that exists. Returns the new path, or
+// empty when there was no file to keep or it could not be renamed.
+QString KeepRejectedLastSession(const QString& path);
 // Save at exit: sets SilentSave and writes "Last Session.vrx" into StartupDirectory.
 void ExitSaveSession(Model& model, Operator& op);
 // StartupDirectory + "/Last Session.vrx" (the current directory while StartupDirectory

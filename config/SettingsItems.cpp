@@ -1,10 +1,12 @@
 #include "SettingsItems.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace vx {
 
@@ -15,6 +17,42 @@ constexpr char kComma = ',';
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kCRLF[] = "\r\n";
+
+// Text escapes: inside a quoted item a quote followed by a quote, "r" or "n" stands for
+// a quote, a carriage return or a line feed. Files written before names could hold
+// these characters never have a quote inside an item, so they read as they always did.
+constexpr std::array<std::pair<char, char>, 3> kTextEscapes{{{kQuote, kQuote}, {'r', kCR}, {'n', kLF}}};
+
+char textEscapeFor(char letter)
+{
+    for (const auto& [escapeLetter, character] : kTextEscapes)
+        if (escapeLetter == letter)
+            return character;
+    return 0;
+}
+
+char escapeLetterOf(char character)
+{
+    for (const auto& [escapeLetter, escaped] : kTextEscapes)
+        if (escaped == character)
+            return escapeLetter;
+    return 0;
+}
+
+QByteArray unescapeText(std::string_view item)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(item.size()));
+    for (size_t i = 0; i < item.size(); ++i) {
+        if (item[i] == kQuote && i + 1 < item.size()) {
+            out.append(textEscapeFor(item[i + 1]));
+            ++i;
+        } else {
+            out.append(item[i]);
+        }
+    }
+    return out;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -201,9 +239,24 @@ bool SettingsItemReader::nextItem(std::string_view& item)
     }
     if (*m_pos == kQuote) {
         const char* begin = ++m_pos;
-        while (m_pos < m_end && *m_pos != kQuote && *m_pos != kCR && *m_pos != kLF)
-            ++m_pos;
+        bool escaped = false;
+        for (;;) {
+            while (m_pos < m_end && *m_pos != kQuote && *m_pos != kCR && *m_pos != kLF)
+                ++m_pos;
+            // A quote followed by one of the escape letters stands for a character
+            // (see writeText); any other quote closes the item.
+            if (m_pos + 1 < m_end && *m_pos == kQuote && textEscapeFor(m_pos[1])) {
+                escaped = true;
+                m_pos += 2;
+                continue;
+            }
+            break;
+        }
         item = std::string_view(begin, static_cast<size_t>(m_pos - begin));
+        if (escaped) {
+            m_unescaped = unescapeText(item);
+            item = std::string_view(m_unescaped.constData(), static_cast<size_t>(m_unescaped.size()));
+        }
         if (m_pos < m_end && *m_pos == kQuote)
             ++m_pos;
         // Whatever stands between the closing quote and the delimiter is not part of the item.
@@ -268,7 +321,15 @@ bool SettingsItemReader::readFloat(float& out)
 void SettingsItemWriter::writeText(const QString& text)
 {
     m_out.append(kQuote);
-    m_out.append(text.toLocal8Bit());
+    const QByteArray bytes = text.toLocal8Bit();
+    for (const char c : bytes) {
+        if (const char letter = escapeLetterOf(c)) {
+            m_out.append(kQuote);
+            m_out.append(letter);
+        } else {
+            m_out.append(c);
+        }
+    }
     m_out.append(kQuote);
     m_out.append(kCRLF);
 }

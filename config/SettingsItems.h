@@ -33,8 +33,9 @@ QByteArray formatFloatItem(float value);
 
 // Takes items one at a time from a whole file held in memory. Leading spaces are
 // skipped; a text item is read between double quotes (an unquoted one runs to the
-// line end or the next comma); a line end (CRLF, LF or CR) ends an item, and so does
-// a comma outside quotes. Every read returns false on a missing item (end of input) or
+// line end or the next comma), where a quote followed by a quote, "r" or "n" stands
+// for a quote, a carriage return or a line feed; a line end (CRLF, LF or CR) ends an
+// item, and so does a comma outside quotes. Every read returns false on a missing item (end of input) or
 // on an item of the wrong kind; after a failure the reader stays failed.
 class SettingsItemReader {
 public:
@@ -53,6 +54,7 @@ private:
     const char* m_pos;
     const char* m_end;
     bool m_failed = false;
+    QByteArray m_unescaped;  // the last text item with its escapes undone
 };
 
 // Appends items, each followed by CR LF.
@@ -60,7 +62,10 @@ class SettingsItemWriter {
 public:
     explicit SettingsItemWriter(QByteArray& out) : m_out(out) {}
 
-    void writeText(const QString& text);  // between double quotes, nothing escaped
+    // Between double quotes. A quote, a carriage return and a line feed in the text are
+    // written as a quote followed by a quote, "r" or "n", so that every item stays on
+    // its own line and the reader gets the text back exactly.
+    void writeText(const QString& text);
     void writeInt16(int16_t value);
     void writeFloat(float value);
 

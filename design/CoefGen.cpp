@@ -76,53 +76,55 @@ QString importClippedText()
 namespace {
 
 // Lines end with a carriage return, a line feed, or both; a last line without an
-// end counts. Reads in chunks so a huge file costs only the lines it needs.
+// end counts. Reads in chunks and looks at every byte once, so a file costs time in
+// proportion to the lines it needs. A line longer than kMaxLineBytes cannot hold one
+// number, so the reader stops there instead of reading on to the line's end (a binary
+// file picked by mistake may have none).
 class LineReader {
 public:
+    enum class Result { Line, End, Failed };
+
     explicit LineReader(QIODevice& file) : m_file(file) {}
 
-    // False at the end of the file (or on a read error, see failed()).
-    bool next(QByteArray& line)
+    Result next(QByteArray& line)
     {
         for (;;) {
-            const qsizetype end = findLineEnd();
-            if (end >= 0) {
-                line = m_buffer.left(end);
-                qsizetype skip = end + 1;
-                if (m_buffer[end] == '\r') {
-                    if (end + 1 >= m_buffer.size() && !m_eof)
-                        fill();  // the LF of a CRLF may be in the next chunk
-                    if (end + 1 < m_buffer.size() && m_buffer[end + 1] == '\n')
-                        skip = end + 2;
+            while (m_scan < m_buffer.size() && m_buffer[m_scan] != '\r' && m_buffer[m_scan] != '\n')
+                ++m_scan;
+            if (m_scan - m_start > kMaxLineBytes)
+                return Result::Failed;
+            if (m_scan < m_buffer.size()) {
+                if (m_buffer[m_scan] == '\r' && m_scan + 1 >= m_buffer.size() && !m_eof) {
+                    fill();  // the LF of a CRLF may be in the next chunk
+                    continue;
                 }
-                m_buffer.remove(0, skip);
-                return true;
+                line = m_buffer.sliced(m_start, m_scan - m_start);
+                qsizetype next = m_scan + 1;
+                if (m_buffer[m_scan] == '\r' && next < m_buffer.size() && m_buffer[next] == '\n')
+                    ++next;
+                m_start = m_scan = next;
+                return Result::Line;
             }
             if (m_eof) {
-                if (m_buffer.isEmpty())
-                    return false;
-                line = m_buffer;
-                m_buffer.clear();
-                return true;
+                if (m_failed)
+                    return Result::Failed;
+                if (m_start == m_buffer.size())
+                    return Result::End;
+                line = m_buffer.sliced(m_start);
+                m_start = m_scan = m_buffer.size();
+                return Result::Line;
             }
             fill();
         }
     }
 
-    bool failed() const { return m_failed; }
-
 private:
-    qsizetype findLineEnd() const
-    {
-        for (qsizetype i = 0; i < m_buffer.size(); ++i) {
-            if (m_buffer[i] == '\r' || m_buffer[i] == '\n')
-                return i;
-        }
-        return -1;
-    }
-
     void fill()
     {
+        // Drop the lines already handed out, so the buffer holds at most one line and a chunk.
+        m_buffer.remove(0, m_start);
+        m_scan -= m_start;
+        m_start = 0;
         const QByteArray chunk = m_file.read(kChunk);
         if (chunk.isEmpty()) {
             m_eof = true;
@@ -134,8 +136,11 @@ private:
     }
 
     static constexpr qint64 kChunk = 64 * 1024;
+    static constexpr qsizetype kMaxLineBytes = 4096;
     QIODevice& m_file;
     QByteArray m_buffer;
+    qsizetype m_start = 0;  // first byte of the current line
+    qsizetype m_scan = 0;   // bytes before this one hold no line end
     bool m_eof = false;
     bool m_failed = false;
 };
@@ -153,7 +158,12 @@ bool ReadCoefficientText(QIODevice& in, std::array<float, kImportCoefficientCoun
     clipped = false;
     LineReader reader(in);
     QByteArray raw;
-    for (int count = 0; count < kImportMaxLines && reader.next(raw); ++count) {
+    for (int count = 0; count < kImportMaxLines; ++count) {
+        const LineReader::Result result = reader.next(raw);
+        if (result == LineReader::Result::Failed)
+            return false;
+        if (result == LineReader::Result::End)
+            break;
         QString line = QString::fromUtf8(raw);
         // A trailing separator such as a comma is dropped; an empty line has
         // nothing to drop and is rejected below.
@@ -173,7 +183,7 @@ bool ReadCoefficientText(QIODevice& in, std::array<float, kImportCoefficientCoun
         }
         values[count] = value;
     }
-    return !reader.failed();
+    return true;
 }
 
 bool ImportCoefFile(ConfigurationTable& table, int configuration, int stage, const QString& path,

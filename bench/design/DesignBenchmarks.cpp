@@ -12,9 +12,11 @@
 // Each build also writes Filter.bin (through the temporary file and rename) into a
 // scratch folder.
 
+#include "design/CoefGen.h"
 #include "design/CoefficientImage.h"
 #include "design/FrequencyResponseDesigns.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -138,5 +140,38 @@ void CalculateIfft(benchmark::State& state)
 BENCHMARK(CalculateIfft)->Arg(230)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The coefficient import of a file it must refuse, by size in MiB: a binary file without
+// line ends. The import stops at the first overlong line, so the time must not grow
+// with the size (a reader that rescans its buffer grew with its square: 32 MiB took
+// seconds, 128 MiB a minute and a half).
+class NullOperator : public vx::Operator {
+public:
+    void beep() override {}
+    vx::Answer message(const QString&, const QString&, vx::Icon, vx::Buttons) override { return vx::Answer::Ok; }
+    QString chooseFile(const vx::FileDialogRequest&) override { return {}; }
+};
+
+void ImportBinaryWithoutLineEnds(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coefs.txt"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        const QByteArray chunk(1 << 20, '7');
+        for (int64_t mib = 0; mib < state.range(0); ++mib)
+            f.write(chunk);
+    }
+    vx::ConfigurationTable table;
+    NullOperator op;
+    for (auto _ : state) {
+        if (vx::ImportCoefFile(table, 3, 1, path, op))
+            state.SkipWithError("the import accepted a file it must refuse");
+    }
+    state.counters["MiB"] = double(state.range(0));
+}
+
+BENCHMARK(ImportBinaryWithoutLineEnds)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

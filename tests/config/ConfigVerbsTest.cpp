@@ -2,7 +2,7 @@
 
 #include "SettingsFileFixture.h"
 
-#include <QProcess>
+#include "tests/support/CliRunner.h"
 
 #include <string>
 
@@ -11,38 +11,20 @@ namespace {
 
 using namespace vx::testing;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 class ConfigVerbs : public SettingsFileFixture {
 protected:
-    CliRun run(const QStringList& args)
-    {
-        QProcess process;
-        process.start(QStringLiteral(VX_CLI_BINARY), args);
-        CliRun result;
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return result;
-    }
+    static CliRun run(const QStringList& args) { return test::runCli(args); }
 };
 
 TEST_F(ConfigVerbs, NewWritesTheNewSettingsWithPort1)
 {
     const QString out = path(QStringLiteral("new.vrx"));
-    ASSERT_TRUE(writeBytes(out, QByteArray("older content")));
+    ASSERT_TRUE(test::writeFile(out, QByteArray("older content")));
     const CliRun r = run({QStringLiteral("new"), out});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(readBytes(out), newSettingsBytes());
+    EXPECT_EQ(test::readFile(out), newSettingsBytes());
 }
 
 TEST_F(ConfigVerbs, NormaliseTakesThePortFromTheFileAndNormalisesEveryRecord)
@@ -55,7 +37,7 @@ TEST_F(ConfigVerbs, NormaliseTakesThePortFromTheFileAndNormalisesEveryRecord)
     bytes = withLine(bytes, fieldLine(4, 1, kFilterTypeLine), "12");   // ...cannot hold a 2-channel stage
     const QString in = path(QStringLiteral("in.vrx"));
     const QString out = path(QStringLiteral("out.vrx"));
-    ASSERT_TRUE(writeBytes(in, bytes));
+    ASSERT_TRUE(test::writeFile(in, bytes));
 
     const CliRun r = run({QStringLiteral("normalise"), in, out});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -67,7 +49,7 @@ TEST_F(ConfigVerbs, NormaliseTakesThePortFromTheFileAndNormalisesEveryRecord)
     EXPECT_EQ(expected->table.at(0, 1).StageTaps, 3600);
     EXPECT_EQ(expected->table.at(4, 1).FilterType, kPassThru);
     EXPECT_EQ(expected->table.at(4, 2), expected->table.at(4, 1));
-    EXPECT_EQ(readBytes(out), SettingsFileBytes(*expected));
+    EXPECT_EQ(test::readFile(out), SettingsFileBytes(*expected));
 }
 
 struct BadInputCase {
@@ -84,16 +66,16 @@ TEST_P(NormaliseOfBadInput, FailsWithTheProgramsMessageAndLeavesOutAlone)
     const QString in = path(QStringLiteral("in.vrx"));
     const QString out = path(QStringLiteral("out.vrx"));
     if (!c.content.isEmpty()) {
-        ASSERT_TRUE(writeBytes(in, c.content));
+        ASSERT_TRUE(test::writeFile(in, c.content));
     }
     const QByteArray earlier("an earlier result that must survive");
-    ASSERT_TRUE(writeBytes(out, earlier));
+    ASSERT_TRUE(test::writeFile(out, earlier));
 
     const CliRun r = run({QStringLiteral("normalise"), in, out});
 
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message).arg(in))) << r.err.toStdString();
-    EXPECT_EQ(readBytes(out), earlier);
+    EXPECT_EQ(test::readFile(out), earlier);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,6 +92,17 @@ TEST_F(ConfigVerbs, NewIntoAMissingFolderSaysItCannotOpenTheFile)
     const CliRun r = run({QStringLiteral("new"), out});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot open file %1 for output.").arg(out))) << r.err.toStdString();
+}
+
+TEST_F(ConfigVerbs, NewOverAWriteProtectedFileSaysItCannotOpenTheFileAndKeepsIt)
+{
+    const QString out = path(QStringLiteral("protected.vrx"));
+    ASSERT_TRUE(test::writeFile(out, QByteArray("older content")));
+    ASSERT_TRUE(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const CliRun r = run({QStringLiteral("new"), out});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot open file %1 for output.").arg(out))) << r.err.toStdString();
+    EXPECT_EQ(test::readFile(out), QByteArray("older content"));
 }
 
 TEST_F(ConfigVerbs, WrongArgumentsPrintTheUsage)

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace vx {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(FileCommands, OpenTakesPanelSettingsButNeverThePort)
     bytes = withLine(bytes, 5, "2");
     bytes = withLine(bytes, 6, "4");
     const QString file = path(QStringLiteral("panel.vrx"));
-    ASSERT_TRUE(writeBytes(file, bytes));
+    ASSERT_TRUE(test::writeFile(file, bytes));
 
     ASSERT_TRUE(OpenSettingsFile(*model, file, op));
     EXPECT_EQ(model->settings.iCommPort, 3);
@@ -91,7 +92,7 @@ TEST_P(ForeignFiles, AreNotValidAfterABeepAndChangeNothing)
     const ConfigurationTable before = model->table;
     const ProgramSettings settingsBefore = model->settings;
     const QString file = path(QStringLiteral("foreign.vrx"));
-    ASSERT_TRUE(writeBytes(file, GetParam().content));
+    ASSERT_TRUE(test::writeFile(file, GetParam().content));
     EXPECT_FALSE(OpenSettingsFile(*model, file, op));
     expectOnlyMessage(file + QStringLiteral(" is not valid file."), QStringLiteral("File Open Error"), Icon::Critical,
                       true);
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileCommands, OpenOfAMissingOrEmptyFileOrAFolderShowsNotValidWithoutABeep)
 {
-    ASSERT_TRUE(writeBytes(path(QStringLiteral("empty.vrx")), QByteArray()));
+    ASSERT_TRUE(test::writeFile(path(QStringLiteral("empty.vrx")), QByteArray()));
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder.vrx"))));
     for (const QString& name : {QStringLiteral("missing.vrx"), QStringLiteral("empty.vrx"), QStringLiteral("folder.vrx")}) {
         op.messages.clear();
@@ -138,7 +139,7 @@ TEST_F(FileCommands, SavingToANewNameAsksNothing)
     ASSERT_TRUE(SaveSettingsFile(*model, file, op));
     EXPECT_TRUE(op.messages.isEmpty());
     EXPECT_EQ(op.beeps, 0);
-    EXPECT_EQ(readBytes(file), SettingsFileBytes(*model));
+    EXPECT_EQ(test::readFile(file), SettingsFileBytes(*model));
 }
 
 struct OverwriteCase {
@@ -153,7 +154,7 @@ TEST_P(Overwrite, AsksOnceAndWritesOnlyOnYes)
 {
     const OverwriteCase& c = GetParam();
     const QString file = path(QStringLiteral("existing.vrx"));
-    ASSERT_TRUE(writeBytes(file, c.earlier));
+    ASSERT_TRUE(test::writeFile(file, c.earlier));
     op.answers.push_back(c.answer);
 
     const bool saved = SaveSettingsFile(*model, file, op);
@@ -161,7 +162,7 @@ TEST_P(Overwrite, AsksOnceAndWritesOnlyOnYes)
     expectOnlyMessage(file + QStringLiteral(" already exists. Do you wish to overwrite?"), QStringLiteral("File Exists."),
                       Icon::Exclamation, true, Buttons::YesNo);
     EXPECT_EQ(saved, c.answer == Answer::Yes);
-    EXPECT_EQ(readBytes(file), c.answer == Answer::Yes ? SettingsFileBytes(*model) : c.earlier);
+    EXPECT_EQ(test::readFile(file), c.answer == Answer::Yes ? SettingsFileBytes(*model) : c.earlier);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileCommands, Overwrite,
@@ -196,7 +197,7 @@ TEST_F(FileCommands, AFailedWriteLeavesTheEarlierFileExactlyAsItWas)
     makeDistinctState();
     const QString file = path(QStringLiteral("keep.vrx"));
     const QByteArray earlier = newSettingsBytes();
-    ASSERT_TRUE(writeBytes(file, earlier));
+    ASSERT_TRUE(test::writeFile(file, earlier));
     const ConfigurationTable tableBefore = model->table;
     op.answers.push_back(Answer::Yes);
     bool saved = true;
@@ -212,10 +213,58 @@ TEST_F(FileCommands, AFailedWriteLeavesTheEarlierFileExactlyAsItWas)
     EXPECT_EQ(op.messages[1].title, QStringLiteral("Unable to Store File."));
     EXPECT_EQ(op.messages[1].icon, Icon::Critical);
     EXPECT_TRUE(op.messages[1].beepedBefore);
-    EXPECT_EQ(readBytes(file), earlier);
+    EXPECT_EQ(test::readFile(file), earlier);
     EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("keep.vrx")}) << "no temporary file is left behind";
     EXPECT_EQ(model->table, tableBefore);
 }
+
+// The permission bits of a file, as ls shows them in octal.
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+// Runs as root in CI: the system would let root write anything, yet a file without any
+// write permission bit is the operator's "do not replace".
+TEST_F(FileCommands, AWriteProtectedFileIsNotReplacedWhoeverRunsTheProgram)
+{
+    const QString file = path(QStringLiteral("protected.vrx"));
+    const QByteArray earlier = newSettingsBytes();
+    ASSERT_TRUE(test::writeFile(file, earlier));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    makeDistinctState();
+    op.answers.push_back(Answer::Yes);  // overwrite?
+    EXPECT_FALSE(SaveSettingsFile(*model, file, op));
+    ASSERT_EQ(op.messages.size(), 2);
+    EXPECT_EQ(op.messages[1].text, QStringLiteral("Cannot open file ") + file + QStringLiteral(" for output."));
+    EXPECT_EQ(op.messages[1].title, QStringLiteral("File Error"));
+    EXPECT_EQ(test::readFile(file), earlier);
+    EXPECT_EQ(modeOf(file), 0444u);
+    // Writing straight to it (as the exit save does after its own check) refuses too.
+    EXPECT_FALSE(WriteSettingsFile(*model, file, op));
+    EXPECT_EQ(test::readFile(file), earlier);
+    EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("protected.vrx")}) << "no temporary file is left behind";
+}
+
+class ReplacedFileMode : public FileCommands, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(ReplacedFileMode, IsKept)
+{
+    const QString file = path(QStringLiteral("mode.vrx"));
+    ASSERT_TRUE(test::writeFile(file, newSettingsBytes()));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), GetParam()), 0);
+    makeDistinctState();
+    op.answers.push_back(Answer::Yes);
+    ASSERT_TRUE(SaveSettingsFile(*model, file, op));
+    EXPECT_EQ(test::readFile(file), SettingsFileBytes(*model));
+    EXPECT_EQ(modeOf(file), GetParam());
+}
+
+// A private file and one shared with its group: neither is what a new file gets.
+INSTANTIATE_TEST_SUITE_P(FileCommands, ReplacedFileMode, ::testing::Values(mode_t(0600), mode_t(0664)),
+                         [](const auto& info) { return info.param == 0600 ? std::string("Private")
+                                                                            : std::string("GroupWritable"); });
 
 // ---- New -------------------------------------------------------------------------------------
 
@@ -240,7 +289,7 @@ TEST_F(FileCommands, NewResetsEverythingButThePortAndSelectsTheFirstConfiguratio
 TEST_F(FileCommands, OpenCommandShowsTheFileNameInTheCaptionEvenWhenTheFileIsRejected)
 {
     const QString file = path(QStringLiteral("foreign.vrx"));
-    ASSERT_TRUE(writeBytes(file, QByteArray("hello\r\n")));
+    ASSERT_TRUE(test::writeFile(file, QByteArray("hello\r\n")));
     model->settings.CurrentConfiguration = 4;
     op.files.push_back(file);
     EXPECT_EQ(OpenCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV - foreign.vrx")));
@@ -264,11 +313,11 @@ TEST_F(FileCommands, CancelledDialogsDoNothing)
 TEST_F(FileCommands, SaveAsCommandSetsTheCaptionWhetherOrNotTheSaveSucceeded)
 {
     const QString file = path(QStringLiteral("taken.vrx"));
-    ASSERT_TRUE(writeBytes(file, QByteArray("keep")));
+    ASSERT_TRUE(test::writeFile(file, QByteArray("keep")));
     op.files.push_back(file);
     op.answers.push_back(Answer::No);
     EXPECT_EQ(SaveAsCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV - taken.vrx")));
-    EXPECT_EQ(readBytes(file), QByteArray("keep"));
+    EXPECT_EQ(test::readFile(file), QByteArray("keep"));
     ASSERT_EQ(op.fileRequests.size(), 1);
     EXPECT_EQ(op.fileRequests[0].kind, FileDialogRequest::Kind::Save);
 }
@@ -325,16 +374,48 @@ TEST_F(Session, StartingWithoutALastSessionGivesNewSettingsAndPort1Silently)
 
 TEST_F(Session, StartingWithADamagedLastSessionGivesNewSettingsAndPort1Silently)
 {
-    ASSERT_TRUE(writeBytes(lastSession(), newSettingsBytes().left(100000)));
+    ASSERT_TRUE(test::writeFile(lastSession(), newSettingsBytes().left(100000)));
     StartupLoadSession(*model, op);
     expectNewSettingsWithPort1();
     EXPECT_TRUE(op.messages.isEmpty());
     EXPECT_EQ(op.beeps, 0);
 }
 
+// The start-up load falls back to New silently, but the save at exit must not destroy the
+// only copy of the operator's seven configurations: the rejected file is kept beside it.
+TEST_F(Session, ARejectedLastSessionIsKeptBesideItBeforeTheExitSaveReplacesIt)
+{
+    const QByteArray damaged = newSettingsBytes().left(100000);
+    const QByteArray foreign = "[Settings]\r\nport=4\r\n";
+    ASSERT_TRUE(test::writeFile(lastSession(), damaged));
+    StartupLoadSession(*model, op);
+    model->StartupLoad = false;
+    ExitSaveSession(*model, op);
+    EXPECT_EQ(test::readFile(path(QStringLiteral("Last Session (unreadable).vrx"))), damaged);
+    EXPECT_EQ(test::readFile(lastSession()), SettingsFileBytes(*model));
+
+    // A second bad start keeps its file too, without touching the first one.
+    ASSERT_TRUE(test::writeFile(lastSession(), foreign));
+    StartupLoadSession(*model, op);
+    model->StartupLoad = false;
+    ExitSaveSession(*model, op);
+    EXPECT_EQ(test::readFile(path(QStringLiteral("Last Session (unreadable).vrx"))), damaged);
+    EXPECT_EQ(test::readFile(path(QStringLiteral("Last Session (unreadable 2).vrx"))), foreign);
+    EXPECT_EQ(test::readFile(lastSession()), SettingsFileBytes(*model));
+}
+
+TEST_F(Session, AGoodOrMissingLastSessionIsNotMovedAside)
+{
+    StartupLoadSession(*model, op);  // missing
+    ASSERT_TRUE(test::writeFile(lastSession(), newSettingsBytes()));
+    StartupLoadSession(*model, op);  // good
+    EXPECT_EQ(test::readFile(lastSession()), newSettingsBytes());
+    EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("Last Session.vrx")});
+}
+
 TEST_F(Session, StartingWithAForeignLastSessionSaysSoThenGivesNewSettingsAndPort1)
 {
-    ASSERT_TRUE(writeBytes(lastSession(), QByteArray("[Settings]\r\nport=4\r\n")));
+    ASSERT_TRUE(test::writeFile(lastSession(), QByteArray("[Settings]\r\nport=4\r\n")));
     StartupLoadSession(*model, op);
     expectOnlyMessage(QDir(model->StartupDirectory).filePath(QStringLiteral("Last Session.vrx"))
                           + QStringLiteral(" is not valid file."),
@@ -344,7 +425,7 @@ TEST_F(Session, StartingWithAForeignLastSessionSaysSoThenGivesNewSettingsAndPort
 
 TEST_F(Session, StartingWithAGoodLastSessionRestoresThePortFromIt)
 {
-    ASSERT_TRUE(writeBytes(lastSession(), withLine(newSettingsBytes(), 2, "6")));
+    ASSERT_TRUE(test::writeFile(lastSession(), withLine(newSettingsBytes(), 2, "6")));
     StartupLoadSession(*model, op);
     EXPECT_EQ(model->settings.iCommPort, 6);
     EXPECT_EQ(model->table.at(3, 1).FilterType, kPassThru);
@@ -359,15 +440,16 @@ TEST_F(Session, ExitWritesTheLastSessionWhereItWasReadEvenAfterTheDirectoryChang
     const QString elsewhere = path(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkdir(elsewhere));
     ASSERT_TRUE(QDir::setCurrent(elsewhere));
-    ASSERT_TRUE(writeBytes(lastSession(), QByteArray("old")));
+    ASSERT_TRUE(test::writeFile(lastSession(), QByteArray("old")));
 
     ExitSaveSession(*model, op);
 
     EXPECT_TRUE(model->SilentSave);
     EXPECT_TRUE(op.messages.isEmpty()) << "exit never asks nor reports";
-    EXPECT_EQ(readBytes(lastSession()), SettingsFileBytes(*model));
+    EXPECT_EQ(test::readFile(lastSession()), SettingsFileBytes(*model));
     EXPECT_FALSE(QFileInfo::exists(QDir(elsewhere).filePath(QStringLiteral("Last Session.vrx"))));
-    EXPECT_TRUE(lastSession().endsWith(QStringLiteral("/Last Session.vrx")));
+    // The program's own idea of the file is the one in the start-up folder.
+    EXPECT_EQ(QFileInfo(LastSessionPath(*model)).canonicalFilePath(), QFileInfo(lastSession()).canonicalFilePath());
 }
 
 TEST_F(Session, AFailedExitSaveIsSilentAndKeepsThePreviousSession)
@@ -375,7 +457,7 @@ TEST_F(Session, AFailedExitSaveIsSilentAndKeepsThePreviousSession)
     StartupLoadSession(*model, op);
     model->StartupLoad = false;
     const QByteArray previous = newSettingsBytes();
-    ASSERT_TRUE(writeBytes(lastSession(), previous));
+    ASSERT_TRUE(test::writeFile(lastSession(), previous));
     ResetAllConfigurations(*model);
     model->table.at(4, 1).FilterType = kComb;
     {
@@ -385,7 +467,7 @@ TEST_F(Session, AFailedExitSaveIsSilentAndKeepsThePreviousSession)
     }
     EXPECT_TRUE(op.messages.isEmpty());
     EXPECT_EQ(op.beeps, 0);
-    EXPECT_EQ(readBytes(lastSession()), previous);
+    EXPECT_EQ(test::readFile(lastSession()), previous);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace vx {
@@ -48,33 +47,60 @@ struct BoxCase {
 
 class MessageBoxes : public ::testing::TestWithParam<BoxCase> {};
 
+// What the modal box showed, taken from inside its own event loop.
+struct SeenBox {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QString text, title;
+    bool pressed = false;  // the wanted button was there and was clicked
+};
+
+// Waits (from the event loop the modal box runs) for the box, notes what it shows, and
+// closes it with `press` (NoButton: Escape). The box is always closed before anything
+// is judged: a check that failed inside the box's loop would otherwise leave it open
+// until the test's time-out.
+void answerTheModalBox(SeenBox& seen, QMessageBox::StandardButton press)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;  // not shown yet
+        poll->stop();
+        poll->deleteLater();
+        seen.shown = true;
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        QAbstractButton* button = press == QMessageBox::NoButton ? nullptr : box->button(press);
+        if (button) {
+            seen.pressed = true;
+            button->click();
+        } else {
+            box->reject();
+        }
+    });
+    poll->start();
+}
+
 TEST_P(MessageBoxes, ShowTheIconAndButtonsAndReturnThePressedOne)
 {
     const BoxCase& c = GetParam();
-    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons seenButtons;
-    QString seenText, seenTitle;
-    // The box is modal: inspect and answer it from the event loop it runs.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seenIcon = box->icon();
-        seenButtons = box->standardButtons();
-        seenText = box->text();
-        seenTitle = box->windowTitle();
-        if (c.press == QMessageBox::NoButton)
-            box->reject();
-        else
-            box->button(c.press)->click();
-    });
+    SeenBox seen;
+    answerTheModalBox(seen, c.press);
     MessageBoxOperator op;
     const Answer answer = op.message(QStringLiteral("Error reading file /a/b.vrx\r.  File may be corrupted."),
                                      QStringLiteral("Unable to read file"), c.icon, c.buttons);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.pressed, c.press != QMessageBox::NoButton) << "the box lacks the button to press";
     EXPECT_EQ(answer, c.expectAnswer);
-    EXPECT_EQ(seenIcon, c.expectIcon);
-    EXPECT_EQ(seenButtons, c.expectButtons);
-    EXPECT_EQ(seenText, QStringLiteral("Error reading file /a/b.vrx\n.  File may be corrupted."));
-    EXPECT_EQ(seenTitle, QStringLiteral("Unable to read file"));
+    EXPECT_EQ(seen.icon, c.expectIcon);
+    EXPECT_EQ(seen.buttons, c.expectButtons);
+    EXPECT_EQ(seen.text, QStringLiteral("Error reading file /a/b.vrx\n.  File may be corrupted."));
+    EXPECT_EQ(seen.title, QStringLiteral("Unable to read file"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

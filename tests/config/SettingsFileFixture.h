@@ -5,6 +5,7 @@
 #include "config/ConfigurationTable.h"
 #include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -38,20 +39,6 @@ constexpr int kStageTapsLine = 3611;
 constexpr int kCombFundamentalLine = 3620;
 constexpr int kFirstEqBandLine = 3623;
 constexpr int kFirstSpectralLine = 3643;
-
-inline QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // The lines of a file written with CR LF, without their line ends.
 inline QByteArrayList splitLines(QByteArray bytes)

@@ -25,7 +25,7 @@ TEST_F(SettingsFile, NewSettingsFileHas52604CrLfLinesAndStartsAsDocumented)
 {
     const QString file = path(QStringLiteral("new.vrx"));
     ASSERT_TRUE(WriteSettingsFile(*model, file, op));
-    const QByteArray bytes = readBytes(file);
+    const QByteArray bytes = test::readFile(file);
     EXPECT_EQ(bytes.count("\r\n"), kSettingsFileLineCount);
     EXPECT_EQ(bytes.count('\n'), kSettingsFileLineCount) << "no bare line feeds";
     EXPECT_EQ(bytes.count('\r'), kSettingsFileLineCount) << "no bare carriage returns";
@@ -122,7 +122,7 @@ TEST_F(SettingsFile, LineFeedOnlyFileReadsLikeTheCrLfFile)
     const ConfigurationTable expected = model->table;
     bytes.replace("\r\n", "\n");
     const QString file = path(QStringLiteral("lf.vrx"));
-    ASSERT_TRUE(writeBytes(file, bytes));
+    ASSERT_TRUE(test::writeFile(file, bytes));
     ResetAllConfigurations(*model);
     ASSERT_TRUE(OpenSettingsFile(*model, file, op));
     EXPECT_EQ(model->table, expected);
@@ -140,7 +140,7 @@ TEST_F(SettingsFile, StageTypeOutOfRangeIsAcceptedAndNormalised)
         bytes = withLine(bytes, fieldLine(3, 1, kStageModeLine), mode);
         bytes = withLine(bytes, fieldLine(3, 2, kStageModeLine), mode);
         const QString file = path(QStringLiteral("type40.vrx"));
-        ASSERT_TRUE(writeBytes(file, bytes));
+        ASSERT_TRUE(test::writeFile(file, bytes));
         ASSERT_TRUE(OpenSettingsFile(*model, file, op)) << "mode " << c.mode;
         EXPECT_EQ(model->table.at(3, 1).FilterType, c.expected) << "mode " << c.mode;
     }
@@ -171,7 +171,7 @@ TEST_P(HeaderValues, OutsideTheirRangeAreReplacedByDefaults)
     bytes = withLine(bytes, 6, "3");
     bytes = withLine(bytes, c.line, c.text);
     const QString file = path(QStringLiteral("header.vrx"));
-    ASSERT_TRUE(writeBytes(file, bytes));
+    ASSERT_TRUE(test::writeFile(file, bytes));
     ASSERT_TRUE(OpenSettingsFileWithPort(*model, file, op));
     EXPECT_EQ(model->settings.iCommPort, c.port);
     EXPECT_EQ(model->settings.InputLevel[0], c.levelLeft);
@@ -218,7 +218,7 @@ TEST_P(DamagedFiles, AreRefusedWholeWithTheReadMessageAndChangeNothing)
     const ConfigurationTable tableBefore = model->table;
     const ProgramSettings settingsBefore = model->settings;
     const QString file = path(QStringLiteral("damaged.vrx"));
-    ASSERT_TRUE(writeBytes(file, GetParam().damage(newSettingsBytes())));
+    ASSERT_TRUE(test::writeFile(file, GetParam().damage(newSettingsBytes())));
 
     EXPECT_FALSE(OpenSettingsFile(*model, file, op));
 
@@ -313,7 +313,7 @@ TEST_F(SettingsFile, FloatsKeepTheirPointUnderADecimalCommaLocale)
     const QString file = path(QStringLiteral("comma.vrx"));
     ASSERT_TRUE(WriteSettingsFile(*model, file, op));
 
-    const QByteArrayList lines = splitLines(readBytes(file));
+    const QByteArrayList lines = splitLines(test::readFile(file));
     EXPECT_EQ(lines[fieldLine(6, 1, kFirstSpectralLine) - 1], QByteArray("-1.5"));
     EXPECT_EQ(lines[fieldLine(6, 1, kFirstSpectralLine + 1) - 1], QByteArray("-0.25"));
     EXPECT_EQ(lines[fieldLine(6, 1, kFirstCoefficientLine) - 1], QByteArray("1.5E-05"));

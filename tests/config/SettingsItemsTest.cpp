@@ -169,6 +169,59 @@ TEST(SettingsItems, TextItemsKeepSpacesInsideQuotesAndDropTrailingOnesOutside)
     EXPECT_EQ(name, QStringLiteral("/tmp/My File.txt"));
 }
 
+struct TextEscapeCase {
+    const char* name;
+    QString text;
+    QByteArray written;  // the item's line
+};
+
+class TextItemsWithLineBreaksOrQuotes : public ::testing::TestWithParam<TextEscapeCase> {};
+
+// A quote, CR or LF in a text would end the item early or shift every later item to
+// another line; they are written as a quote and a letter and read back exactly.
+TEST_P(TextItemsWithLineBreaksOrQuotes, StayOnOneLineAndReadBackExactly)
+{
+    QByteArray out;
+    SettingsItemWriter w(out);
+    w.writeText(GetParam().text);
+    w.writeInt16(7);
+    EXPECT_EQ(out, GetParam().written + "\r\n7\r\n");
+    SettingsItemReader in(std::string_view(out.constData(), size_t(out.size())));
+    QString text;
+    int16_t next = 0;
+    ASSERT_TRUE(in.readText(text));
+    ASSERT_TRUE(in.readInt16(next));
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_EQ(next, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsItems, TextItemsWithLineBreaksOrQuotes,
+    ::testing::Values(TextEscapeCase{"Plain", QStringLiteral("/tmp/My File.txt"), "\"/tmp/My File.txt\""},
+                      TextEscapeCase{"Quote", QStringLiteral("a \"b\".txt"), "\"a \"\"b\"\".txt\""},
+                      TextEscapeCase{"OnlyAQuote", QStringLiteral("\""), "\"\"\"\""},
+                      TextEscapeCase{"CrLf", QStringLiteral("one\r\ntwo"), "\"one\"r\"ntwo\""},
+                      TextEscapeCase{"LoneLineFeedAtTheEnd", QStringLiteral("x\n"), "\"x\"n\""},
+                      TextEscapeCase{"LettersAfterAQuote", QStringLiteral("\"r\"n"), "\"\"\"r\"\"n\""},
+                      TextEscapeCase{"Empty", QString(), "\"\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsItems, AQuoteFollowedByAnythingElseStillEndsATextItem)
+{
+    // As files have always been read: what follows the closing quote up to the line end
+    // is not part of the item.
+    const char text[] = "\"abc\"x\r\n\"\",5\r\n";
+    SettingsItemReader in(std::string_view(text, sizeof text - 1));
+    QString first, empty;
+    int16_t five = 0;
+    ASSERT_TRUE(in.readText(first));
+    ASSERT_TRUE(in.readText(empty));
+    ASSERT_TRUE(in.readInt16(five));
+    EXPECT_EQ(first, QStringLiteral("abc"));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(five, 5);
+}
+
 TEST(SettingsItems, AFailedNumberStopsTheReader)
 {
     const char text[] = "1\r\nx\r\n3\r\n";

@@ -3,11 +3,13 @@
 #include "DesignTestSupport.h"
 
 #include "tests/support/ScriptedOperator.h"
+#include "config/SettingsFile.h"
 #include "design/CoefGen.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace {
@@ -47,8 +49,10 @@ TEST_P(StageDispatch, DesignsTheRecordsFilterWithItsFields)
     c.fill(0.75f);
     ASSERT_TRUE(vx::GenerateStageCoefficients(table, kConfig, kStage, c));
     EXPECT_NEAR(c[d.tap], d.expected, d.tolerance);
+    // Past the stage's taps a design leaves zeros; an import carries the file's values.
+    const vx::StageRecord& r = table.at(kConfig, kStage);
     for (int i = 1800; i < 3600; ++i)
-        ASSERT_EQ(c[i], d.type == vx::kImportedFile ? c[i] : 0.0f) << "tap " << i;
+        ASSERT_EQ(c[i], d.type == vx::kImportedFile ? r.ImportCoefficients[i] : 0.0f) << "tap " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +116,7 @@ TEST_P(Import, StoresTheFilesValues)
 {
     const ImportCase& c = GetParam();
     const QString path = dir.file("coefs.txt");
-    vx::test::writeFile(path, c.content);
+    ASSERT_TRUE(vx::test::writeFile(path, c.content));
     ASSERT_TRUE(vx::ImportCoefFile(table, kConfig, kStage, path, op));
     const vx::StageRecord& r = table.at(kConfig, kStage);
     for (auto [index, value] : c.expected)
@@ -157,8 +161,9 @@ TEST_P(ImportRejects, WithTheInvalidFileMessageAndKeepsTheRecord)
     const vx::StageRecord before = r;
 
     const QString path = dir.file("coefs.txt");
-    if (!GetParam().content.isNull())
-        vx::test::writeFile(path, GetParam().content);
+    if (!GetParam().content.isNull()) {
+        ASSERT_TRUE(vx::test::writeFile(path, GetParam().content));
+    }
     vx::ScriptedOperator op;
     EXPECT_FALSE(vx::ImportCoefFile(table, kConfig, kStage, path, op));
     EXPECT_EQ(table.at(kConfig, kStage), before);
@@ -177,7 +182,60 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"DecimalComma", "0,5\r\n"},
                       RejectCase{"NumberTooLargeForSinglePrecision", "1e39\r\n"},
                       RejectCase{"InfinityText", "inf\r\n"},
+                      RejectCase{"BinaryBytesWithoutLineEnds", QByteArray(300 * 1024, '\xA7')},
+                      RejectCase{"LineTooLongForOneNumber", "0.5\r\n0." + QByteArray(5000, '0') + "1\r\n"},
                       RejectCase{"MissingFile", QByteArray()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be a coefficient list is refused without being read to its end:
+// this one has no line end in 64 GiB (a sparse file, so it costs no disk space).
+TEST(ImportOfAHugeFile, StopsAtItsFirstOverlongLine)
+{
+    vx::test::ScratchDirectory dir;
+    const QString path = dir.file("image.iso");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 30)) << "the file system takes no sparse file of 64 GiB";
+    }
+    vx::ConfigurationTable table = tableWithStage(vx::kImportedFile);
+    const vx::StageRecord before = table.at(kConfig, kStage);
+    vx::ScriptedOperator op;
+    EXPECT_FALSE(vx::ImportCoefFile(table, kConfig, kStage, path, op));
+    EXPECT_EQ(table.at(kConfig, kStage), before);
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("File Open Error"));
+}
+
+// The chosen path is stored as it is, and Linux allows line breaks and quotes in a
+// name: the settings file must carry such a name without shifting any later item.
+TEST(ImportedFileName, WithLineBreaksAndAQuoteSurvivesSaveAndOpen)
+{
+    vx::test::ScratchDirectory dir;
+    const QString path = dir.file(QStringLiteral("taps \"v2\"\r\nleft\rright\n.txt"));
+    ASSERT_TRUE(vx::test::writeFile(path, "0.5\n-0.25\n"));
+    auto model = std::make_unique<vx::Model>();
+    vx::ResetAllConfigurations(*model);
+    model->table.at(kConfig, kStage).FilterType = vx::kImportedFile;
+    model->table.at(kConfig, 2).FilterType = vx::kNotch;  // an item after the name that must stay in place
+    model->table.at(kConfig, 2).Frequency1 = 1234;
+    vx::ScriptedOperator op;
+    ASSERT_TRUE(vx::ImportCoefFile(model->table, kConfig, kStage, path, op));
+    vx::NormaliseAll(model->table);
+    const vx::ConfigurationTable saved = model->table;
+    const QString file = dir.file("session.vrx");
+    ASSERT_TRUE(vx::SaveSettingsFile(*model, file, op));
+
+    const QByteArray bytes = vx::test::readFile(file);
+    EXPECT_EQ(bytes.count("\r\n"), vx::kSettingsFileLineCount) << "one item per line";
+    EXPECT_TRUE(bytes.contains("taps \"\"v2\"\"\"r\"nleft\"rright\"n.txt\"\r\n"));
+
+    auto reopened = std::make_unique<vx::Model>();
+    ASSERT_TRUE(vx::OpenSettingsFile(*reopened, file, op));
+    EXPECT_EQ(reopened->table.at(kConfig, kStage).ImportFileName, path);
+    EXPECT_EQ(reopened->table.at(kConfig, kStage).ImportCoefficients[1], -0.25f);
+    EXPECT_EQ(reopened->table, saved);
+    EXPECT_TRUE(op.messages.isEmpty());
+}
 
 }  // namespace

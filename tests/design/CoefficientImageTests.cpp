@@ -215,7 +215,7 @@ TEST_F(ImageFile, IsWrittenWholeToFilterBinInTheCurrentDirectory)
 
 TEST_F(ImageFile, LongerEarlierImageIsReplacedNotOverwritten)
 {
-    vx::test::writeFile(target, QByteArray(300000, '\x5A'));
+    ASSERT_TRUE(vx::test::writeFile(target, QByteArray(300000, '\x5A')));
     int16_t error = -1;
     ASSERT_TRUE(vx::CreateBinaryFilterFile(newTable(), error, {}, target));
     EXPECT_EQ(QFileInfo(target).size(), 229376);
@@ -226,7 +226,7 @@ TEST_F(ImageFile, CancelAfterBlockThreeWritesNothingAndKeepsTheEarlierImage)
     // Blocks 0..2 used to stay written over the start of the old file; the build now
     // writes to a temporary file, so a cancelled build leaves the earlier image whole.
     const QByteArray earlier(1000, '\x33');
-    vx::test::writeFile(target, earlier);
+    ASSERT_TRUE(vx::test::writeFile(target, earlier));
     int built = 0;
     int pumped = 0;
     vx::ImageBuildHooks hooks;
@@ -264,7 +264,7 @@ protected:
 TEST_P(ImageBuildFails, WithErrorTypeOneNamingTheStage)
 {
     const QByteArray earlier("an earlier image");
-    vx::test::writeFile(target, earlier);
+    ASSERT_TRUE(vx::test::writeFile(target, earlier));
     vx::ConfigurationTable t = newTable();
     GetParam().arrange(t, dir.path());
     int16_t error = -1;
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStage{"BandFileMissingItsLastBand",
                      [](vx::ConfigurationTable& t, const QString& scratch) {
                          makeStage(t, 5, 1, vx::kGraphicEq);
-                         vx::test::writeFile(QDir(scratch).filePath("20Band"), "Band 0:\r\n1,2,3\r\n");
+                         ASSERT_TRUE(vx::test::writeFile(QDir(scratch).filePath("20Band"), "Band 0:\r\n1,2,3\r\n"));
                      },
                      5, 1},
         FailingStage{"LibraryNotFound",

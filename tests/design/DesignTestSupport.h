@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the design tests: a scratch folder that is also the current
-// directory while a test runs, and small file writers.
+// directory while a test runs; the file helpers of every test folder.
+
+#include "tests/support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -31,20 +33,5 @@ private:
     QString m_previous;
     QTemporaryDir m_dir;
 };
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 }  // namespace vx::test

@@ -3,12 +3,12 @@
 
 #include "DesignTestSupport.h"
 
+#include "tests/support/CliRunner.h"
 #include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
 #include "design/CoefGen.h"
 #include "design/CoefficientImage.h"
 
-#include <QProcess>
 
 #include <array>
 #include <memory>
@@ -16,33 +16,8 @@
 namespace vx {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-CliRun runCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(VX_CLI_BINARY), args);
-    CliRun result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::CliRun;
+using test::runCli;
 
 class DesignVerbs : public ::testing::Test {
 protected:
@@ -84,9 +59,9 @@ TEST_F(DesignVerbs, ImageWritesTheBytesTheProgrammingRunBuilds)
     int16_t errorType = -1;
     const QString expected = scratch.file(QStringLiteral("expected.bin"));
     ASSERT_TRUE(CreateBinaryFilterFile(model->table, errorType, {}, expected));
-    const QByteArray written = readAll(out);
+    const QByteArray written = test::readFile(out);
     EXPECT_EQ(written.size(), kImageSize);
-    EXPECT_EQ(written, readAll(expected));
+    EXPECT_EQ(written, test::readFile(expected));
 }
 
 TEST_F(DesignVerbs, CoefsPrintsEveryTapOfTheStageWithNineSignificantDigits)
@@ -137,15 +112,17 @@ TEST_F(DesignVerbs, AStageThatCannotBeDesignedIsNamedAndLeavesOutUntouched)
     StageRecord& eq = model->table.at(3, 2);
     eq.FilterType = kGraphicEq;
     ApplyTypeDefaults(model->table, 3, 2);
-    test::writeFile(scratch.file(QStringLiteral("20Band")), QByteArray("Band without a colon\n1,2,3\n"));
+    ASSERT_TRUE(test::writeFile(scratch.file(QStringLiteral("20Band")), QByteArray("Band without a colon\n1,2,3\n")));
     const QString in = save(QStringLiteral("in.vrx"));
     const QString out = scratch.file(QStringLiteral("out.bin"));
-    test::writeFile(out, QByteArray("earlier image"));
+    ASSERT_TRUE(test::writeFile(out, QByteArray("earlier image")));
 
     const CliRun r = runCli({QStringLiteral("image"), in, out});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains(QLatin1String("3")) && r.err.contains(QLatin1String("2"))) << r.err.toStdString();
-    EXPECT_EQ(readAll(out), QByteArray("earlier image"));
+    EXPECT_EQ(r.err, QStringLiteral("vorantix-cli: configuration 3 stage 2 cannot be built (its design failed or a "
+                                    "setting is out of range); %1 not written\n")
+                         .arg(QDir::toNativeSeparators(out)));
+    EXPECT_EQ(test::readFile(out), QByteArray("earlier image"));
 }
 
 struct BadArguments {
@@ -159,7 +136,7 @@ TEST_P(DesignVerbsRefuse, WithAReasonAndANonZeroStatus)
 {
     const QString in = save(QStringLiteral("in.vrx"));
     const QString foreign = scratch.file(QStringLiteral("foreign.vrx"));
-    test::writeFile(foreign, QByteArray("\"Something else\"\r\n1\r\n"));
+    ASSERT_TRUE(test::writeFile(foreign, QByteArray("\"Something else\"\r\n1\r\n")));
     QStringList args = GetParam().args;
     for (QString& a : args) {
         if (a == QLatin1String("IN"))

@@ -123,7 +123,7 @@ QByteArray diagonalBandFile(int bandCount = 20, int badLabelBand = -1, int badTa
 TEST(GraphicEqualiser, SumsTheBandsWeightedByTheirGains)
 {
     vx::test::ScratchDirectory dir;
-    vx::test::writeFile(dir.file("bands"), diagonalBandFile());
+    ASSERT_TRUE(vx::test::writeFile(dir.file("bands"), diagonalBandFile()));
     std::array<int16_t, 20> bands{};
     bands[3] = 6;
     bands[19] = 40;
@@ -140,7 +140,7 @@ TEST(GraphicEqualiser, SumsTheBandsWeightedByTheirGains)
 TEST(GraphicEqualiser, BandFileInTheCurrentDirectoryComesFirst)
 {
     vx::test::ScratchDirectory dir;
-    vx::test::writeFile(dir.file("20Band"), diagonalBandFile());
+    ASSERT_TRUE(vx::test::writeFile(dir.file("20Band"), diagonalBandFile()));
     Coefs c{};
     ASSERT_TRUE(vx::GraphicEqCoefs(std::array<int16_t, 20>{}, 1800, c));
     EXPECT_EQ(c[5], 1.0f);
@@ -157,7 +157,7 @@ class GraphicEqualiserRejects : public ::testing::TestWithParam<BadBandFile> {};
 TEST_P(GraphicEqualiserRejects, AMalformedBandFile)
 {
     vx::test::ScratchDirectory dir;
-    vx::test::writeFile(dir.file("bands"), GetParam().text);
+    ASSERT_TRUE(vx::test::writeFile(dir.file("bands"), GetParam().text));
     Coefs c{};
     EXPECT_FALSE(vx::GraphicEqCoefsFromFile(dir.file("bands"), std::array<int16_t, 20>{}, 1800, c));
 }
