@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -127,9 +126,10 @@ TEST(VirtualUnitProgram, HelpListsEveryFaultFlag)
     p.start(VirtualUnit::unitBinary(), {QStringLiteral("--help")});
     ASSERT_TRUE(p.waitForFinished(5000));
     const QByteArray help = p.readAllStandardOutput();
-    for (const char* flag : {"--silent", "--nak-block", "--drop-ack", "--corrupt-filter-checksum", "--garbage-before-reply",
-                             "--hangup-after-block", "--vrx-bad-header-checksum", "--vrx-bad-data-checksum", "--vrx-silent",
-                             "--vrx-header-only", "--vrx-good", "--vrx-taps", "--slow-replies"})
+    for (const char* flag : {"--silent", "--nak-block", "--drop-ack", "--corrupt-filter-checksum", "--no-checksum-report",
+                             "--garbage-before-reply", "--hangup-after-block", "--vrx-bad-header-checksum",
+                             "--vrx-bad-data-checksum", "--vrx-silent", "--vrx-header-only", "--vrx-good", "--vrx-taps",
+                             "--slow-replies"})
         EXPECT_TRUE(help.contains(flag)) << flag;
 }
 
@@ -212,7 +212,7 @@ TEST_P(FirmwareTransfer, InstallsTheFileAndReportsItsChecksumText)
     EXPECT_TRUE(standby.endsWith("Standing by to receive transfer..."));
     const QByteArray image = file.mid(19);
     ASSERT_TRUE(xmodemSend(b.line, image).ok);
-    const QByteArray report = b.line.readFor(1500);
+    const QByteArray report = b.line.readPhrase("\r\n", 3000);
     const QByteArray sum = sumText(byteSum(image));
     if (QByteArray(GetParam().form) == "msw") {
         const QByteArray high = QByteArray::number(byteSum(image) >> 16, 16).toUpper().leftJustified(4, ' ');
@@ -240,7 +240,7 @@ TEST(VirtualUnitProgram, CommittedFirmwareFileIsAcceptedAsIs)
     b.ask("y", 51);
     b.ask("y", 166, 7000);
     ASSERT_TRUE(xmodemSend(b.line, file.mid(19)).ok);
-    const QByteArray report = b.line.readFor(1500);
+    const QByteArray report = b.line.readPhrase("\r\n", 3000);
     EXPECT_TRUE(report.contains("The firmware CheckSum is: " + file.mid(9, 10))) << report.constData();
     EXPECT_EQ(b.unit.unitState().value(QStringLiteral("firmwareVersion")).toString(), QString::fromLatin1(file.left(9)));
 }
@@ -255,7 +255,7 @@ TEST(VirtualUnitProgram, FirmwareWithABadCrcIsReportedButNotInstalled)
     b.ask("y", 51);
     b.ask("y", 166, 7000);
     ASSERT_TRUE(xmodemSend(b.line, file.mid(19)).ok);
-    EXPECT_TRUE(b.line.readFor(1500).contains("The firmware CheckSum is: 0x"));
+    EXPECT_TRUE(b.line.readPhrase("\r\n", 3000).contains("The firmware CheckSum is: 0x"));
     EXPECT_TRUE(b.unit.storedFirmware().isEmpty());
     EXPECT_EQ(b.unit.unitState().value(QStringLiteral("firmwareVersion")).toString(), QStringLiteral("0001.0003"));
     EXPECT_TRUE(b.unit.standardError().contains(QStringLiteral("refused")));
@@ -274,7 +274,7 @@ TEST(VirtualUnitProgram, ClearHeldUnitPromptsAt9600AndTakesFirmwareThenServesAt5
     b.line.write("y");
     EXPECT_EQ(b.line.readCount(166, 7000).size(), 166);
     ASSERT_TRUE(xmodemSend(b.line, file.mid(19)).ok);
-    EXPECT_TRUE(b.line.readFor(1500).contains("The firmware CheckSum is: " + file.mid(9, 10)));
+    EXPECT_TRUE(b.line.readPhrase("\r\n", 3000).contains("The firmware CheckSum is: " + file.mid(9, 10)));
     b.line.setSpeed(B57600);
     EXPECT_TRUE(b.ask("?FWU", 125).contains(file.left(9)));
 }
@@ -316,24 +316,9 @@ TEST(VirtualUnitProgram, PaceMakesRepliesTakeTheLineTime)
     const QByteArray reply = b.ask(kVrxZoom1, 9 + 3600 + 1, 5000);
     const qint64 elapsed = t.elapsed();
     EXPECT_EQ(reply.size(), 3610);
-    // (6 + 3610) bytes * 10 bits / 57600 baud = 628 ms
+    // (6 + 3610) bytes * 10 bits / 57600 baud = 628 ms at least; how close to it the
+    // unit keeps is measured in bench/sim.
     EXPECT_GE(elapsed, 560);
-    EXPECT_LE(elapsed, 2500); // generous: the test machines are shared
-}
-
-TEST(VirtualUnitProgram, WithoutPaceALongReplyIsFast)
-{
-    Bench b({QStringLiteral("--mode-switch"), QStringLiteral("4")});
-    {
-        QFile f(b.unit.stateDir() + QStringLiteral("/filter.bin"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(makeTestImage());
-    }
-    ASSERT_TRUE(b.start());
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(b.ask(kVrxZoom1, 3610, 5000).size(), 3610);
-    EXPECT_LT(t.elapsed(), 500); // well below the 628 ms a paced line takes
 }
 
 // --- filter upload and what the unit then runs ---
@@ -343,7 +328,6 @@ TEST(VirtualUnitProgram, FilterUploadStoresTheImageAndReportsItsSum)
     Bench b;
     ASSERT_TRUE(b.start());
     const QByteArray image = makeTestImage();
-    QElapsedTimer t;
     const QByteArray report = uploadFilter(b, image);
     EXPECT_EQ(report, "The filter CheckSum is: 0x" + sumText(byteSum(image)) + "\r\n");
     EXPECT_EQ(b.unit.storedFilterImage(), image);
@@ -373,8 +357,8 @@ TEST(VirtualUnitProgram, AdaptiveConfigurationCoefficientsMoveBetweenRequests)
         f.write(makeTestImage());
     }
     ASSERT_TRUE(b.start());
+    // Every request runs the filters on by at least 600 samples, however soon it comes.
     const QByteArray first = b.ask(kVrxZoom1, 1810, 3000);
-    QThread::msleep(300);
     const QByteArray second = b.ask(kVrxZoom1, 1810, 3000);
     ASSERT_EQ(first.size(), 1810);
     ASSERT_EQ(second.size(), 1810);
@@ -392,7 +376,7 @@ TEST(VirtualUnitProgram, NnnAbandonsAPendingFilterUpdate)
     b.line.write("y");
     b.line.readPhrase("Standing by", 3000);
     b.line.write("nnn");
-    b.line.readFor(300);
+    EXPECT_TRUE(b.line.readPhrase("You have elected not to download.", 3000).endsWith("You have elected not to download."));
     EXPECT_EQ(b.ask("X", 3), QByteArray("!BD"));
     EXPECT_EQ(b.ask("?PLR", 7).left(3), QByteArray("!PL"));
     EXPECT_TRUE(b.unit.storedFilterImage().isEmpty());
@@ -458,7 +442,10 @@ TEST(VirtualUnitFaults, GarbageBeforeReplyPrecedesTheText)
     ASSERT_TRUE(b.start());
     const QByteArray reply = b.ask("?PLR", 13);
     EXPECT_EQ(reply.indexOf("!PL"), 6);
-    EXPECT_EQ(b.ask("?PLR", 7).left(3) == "!PL", false); // a 7-char window sees noise first
+    // A 7-character window holds the noise and only the tag's first character.
+    const QByteArray window = b.ask("?PLR", 7).left(7);
+    ASSERT_EQ(window.size(), 7);
+    EXPECT_EQ(window.indexOf('!'), 6) << window.toHex().constData();
 }
 
 TEST(VirtualUnitFaults, HangupAfterBlockClosesTheLineAndExits)
@@ -469,11 +456,7 @@ TEST(VirtualUnitFaults, HangupAfterBlockClosesTheLineAndExits)
     uploadFilter(b, makeTestImage(), &log);
     EXPECT_FALSE(log.ok);
     EXPECT_EQ(log.sends, 5); // blocks 1-4 acknowledged, block 5 meets a dead line
-    QElapsedTimer t;
-    t.start();
-    while (b.unit.isRunning() && t.elapsed() < 3000)
-        QThread::msleep(20);
-    EXPECT_FALSE(b.unit.isRunning());
+    EXPECT_TRUE(b.unit.waitForExit(3000));
     EXPECT_TRUE(b.unit.standardError().contains(QStringLiteral("hung up")));
     EXPECT_FALSE(QFileInfo(b.unit.linkPath()).isSymLink());
 }
