@@ -376,7 +376,7 @@ TEST(VirtualUnitProgram, NnnAbandonsAPendingFilterUpdate)
     b.line.write("y");
     b.line.readPhrase("Standing by", 3000);
     b.line.write("nnn");
-    EXPECT_TRUE(b.line.readPhrase("You have elected not to download.", 3000).endsWith("You have elected not to download."));
+    EXPECT_TRUE(b.unit.waitForStandardError(QStringLiteral("transfer abandoned"))) << b.unit.standardError().toStdString();
     EXPECT_EQ(b.ask("X", 3), QByteArray("!BD"));
     EXPECT_EQ(b.ask("?PLR", 7).left(3), QByteArray("!PL"));
     EXPECT_TRUE(b.unit.storedFilterImage().isEmpty());
