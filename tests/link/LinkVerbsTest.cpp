@@ -71,7 +71,7 @@ TEST_F(LinkVerbs, ProgramWhoseChecksumReportDisagreesFailsAndSaysSo)
 {
     // The program shows no message box for this failure; the tool must not end silently.
     startUnit({"--corrupt-filter-checksum"});
-    const CliResult r = cli({"program", settingsFile(1), "--yes"});
+    const CliRun r = cli({"program", settingsFile(1), "--yes"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.contains("Success!"));
     EXPECT_TRUE(r.err.contains("vorantix-cli: the Vorantix IV's filter checksum report was missing or did not "
