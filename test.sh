@@ -9,10 +9,16 @@ build_dir=build
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
-  cmake_args+=(-DVORANTIX_SANITIZE=ON)
+  # The benchmarks are built (and so compile-checked) by the normal build; the
+  # sanitizer build only needs what the tests run.
+  cmake_args+=(-DVORANTIX_SANITIZE=ON -DVORANTIX_BENCH=OFF)
 fi
 
 ./scripts/install-deps.sh
+# A compiler cache, when there is one, spares recompiling what an earlier run built.
+if command -v ccache >/dev/null 2>&1; then
+  cmake_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 
 jobs=$(nproc)
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"

@@ -10,7 +10,7 @@
 # leak, hang (10 s per input) or broken property stops the target, leaves the input in
 # build-fuzz/artifacts/TARGET/ and makes the exit status non-zero.
 # Environment: FUZZ_JOBS (build jobs, default 2), FUZZ_ARGS (more libFuzzer flags),
-# FUZZ_RUNS (stop after this many inputs instead of after SECONDS).
+# FUZZ_RUNS (stop after this many inputs, or after SECONDS if that comes first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,7 +56,7 @@ for t in $targets; do
   log="$build/logs/$t.log"
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
   limit=(-max_total_time="$seconds")
-  if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
+  if [ -n "${FUZZ_RUNS:-}" ]; then limit+=(-runs="$FUZZ_RUNS"); fi
   set +e
   # shellcheck disable=SC2086
   nice -n 10 "$build/fuzz/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
