@@ -169,6 +169,28 @@ def unit_seeds() -> None:
           + say(b"y") + wait + bytes([2, 1]) + image + say(b"\x04") + wait + bytes([4])+ wait)
 
 
+def image_seeds() -> None:
+    """unit_images: 0 and seven (length, bytes) pieces, or 1 and a firmware image."""
+    def header(kind, algorithm, taps, flags=0):
+        h = bytearray(40)
+        h[0], h[1] = kind, algorithm
+        struct.pack_into("<HhhB", h, 4, taps, 0, 1, 0)
+        h[12], h[16], h[17] = flags, 2, 1
+        struct.pack_into("<H", h, 18, 4095)
+        return bytes(h)
+
+    def fixed(taps):
+        coefs = [int(2147483647 * (0.5 ** k)) if k < 31 else 0 for k in range(taps)]
+        return header(3, 0, taps) + struct.pack("<%di" % taps, *coefs)
+
+    blocks = [b"VORANTIX" + header(1, 1, 16) + bytes(64),
+              b"VORANTIX" + header(2, 0x12, 32) + bytes(128) + fixed(8),
+              b"VORANTIX" + fixed(12),
+              b"VORANTIX", b"VORANTIX" + fixed(3), b"VORANTIX", b"VORANTIX" + header(1, 2, 4) + bytes(16)]
+    write("unit_images", "filter-image", b"\x00" + b"".join(struct.pack("<H", len(b)) + b for b in blocks))
+    write("unit_images", "firmware-image", b"\x01" + tiny_firmware_image())
+
+
 def main() -> int:
     settings_seeds()
     import_seeds()
@@ -177,6 +199,7 @@ def main() -> int:
     read_window_seeds()
     xmodem_sender_seeds()
     unit_seeds()
+    image_seeds()
     for folder in sorted(CORPUS.iterdir()):
         files = list(folder.iterdir())
         print(f"{folder.name}: {len(files)} seeds, {sum(f.stat().st_size for f in files)} bytes")
