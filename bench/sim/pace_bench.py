@@ -3,10 +3,10 @@
 
   bench/sim/pace_bench.py --build BUILD_DIR [--runs N]
 
-A "?VRX" request for a running 3600-tap adaptive configuration (3610 bytes of reply)
-against the unit with and without --pace. Paced, the request and the reply take
-(6 + 3610) bytes x 10 bits / 57600 baud = 628 ms on the line; unpaced, the reply
-should come far faster than that.
+A "?VRX" request for the running adaptive configuration of the New settings against the
+unit with and without --pace. Paced, the request and the reply take (6 + reply) bytes x
+10 bits / 57600 baud on the line; unpaced, the reply should come far faster than that.
+The reply ends when the line has been quiet for 0.3 s; its last byte's time counts.
 """
 import argparse
 import os
@@ -21,8 +21,11 @@ import time
 import tty
 
 REQUEST = b"?VRX\x01\x01"
-REPLY_BYTES = 3610
-LINE_TIME = (len(REQUEST) + REPLY_BYTES) * 10 / 57600
+QUIET = 0.3
+
+
+def line_time(reply_bytes):
+    return (len(REQUEST) + reply_bytes) * 10 / 57600
 
 
 def open_raw(path):
@@ -35,17 +38,20 @@ def open_raw(path):
 
 
 def timed_request(link):
+    """Seconds from the request to the reply's last byte, and the reply's length."""
     fd = open_raw(link)
     try:
         termios.tcflush(fd, termios.TCIOFLUSH)
         got = b""
         t0 = time.monotonic()
+        last = t0
         os.write(fd, REQUEST)
-        while len(got) < REPLY_BYTES:
-            if not select.select([fd], [], [], 10)[0]:
-                sys.exit(f"the unit sent {len(got)} of {REPLY_BYTES} bytes")
+        while select.select([fd], [], [], QUIET if got else 10)[0]:
             got += os.read(fd, 8192)
-        return time.monotonic() - t0
+            last = time.monotonic()
+        if not got:
+            sys.exit("the unit did not answer")
+        return last - t0, len(got)
     finally:
         os.close(fd)
 
@@ -61,11 +67,11 @@ def main():
         work = pathlib.Path(tmp)
         state = work / "state"
         state.mkdir()
-        # The New settings: configuration 0 is a 3600-tap one-channel adaptive filter.
-        subprocess.run([str(cli), "new", str(work / "new.vrx")], check=True)
+        # The New settings: configuration 0 is a one-channel adaptive filter.
+        subprocess.run([str(cli), "new", str(work / "new.vrx")], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         subprocess.run([str(cli), "image", str(work / "new.vrx"), str(state / "filter.bin")], check=True,
                        stdout=subprocess.DEVNULL)
-        print(f"?VRX reply of {REPLY_BYTES} bytes; line time {1000 * LINE_TIME:.0f} ms")
         for pace in (False, True):
             link = work / "tty"
             unit = subprocess.Popen([str(build / "bin" / "vorantix-unit"), "--state", str(state), "--link", str(link),
@@ -74,14 +80,17 @@ def main():
             try:
                 if not unit.stdout.readline().startswith("ready "):
                     sys.exit("vorantix-unit did not start")
-                times = [timed_request(link) for _ in range(args.runs)]
+                runs = [timed_request(link) for _ in range(args.runs)]
             finally:
                 unit.terminate()
                 unit.wait(10)
+            times = [t for t, _ in runs]
+            size = runs[0][1]
             label = "paced  " if pace else "unpaced"
-            print(f"{label}: median {1000 * statistics.median(times):7.1f} ms, "
-                  f"min {1000 * min(times):7.1f}, max {1000 * max(times):7.1f} "
-                  f"({100 * statistics.median(times) / LINE_TIME:.0f} % of the line time)")
+            print(f"{label}: reply {size} bytes, line time {1000 * line_time(size):5.0f} ms; median "
+                  f"{1000 * statistics.median(times):7.1f} ms, min {1000 * min(times):7.1f}, "
+                  f"max {1000 * max(times):7.1f} ({100 * statistics.median(times) / line_time(size):.0f} % of the "
+                  f"line time)", flush=True)
 
 
 if __name__ == "__main__":

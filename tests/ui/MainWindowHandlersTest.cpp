@@ -7,6 +7,7 @@
 
 #include "config/SettingsFile.h"
 #include "ui/SignalChainWidget.h"
+#include "tests/support/TestFiles.h"
 #include "ui/StageDialogFactory.h"
 
 #include <QAction>
@@ -32,18 +33,6 @@ namespace vx {
 namespace {
 
 using namespace vx::testing;
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // ---- Redraws never write ------------------------------------------------------------------
 
@@ -340,7 +329,7 @@ protected:
     {
         ASSERT_TRUE(h.clickTab(5));
         ASSERT_TRUE(h.chooseStageType(1, kImportedFile));
-        ASSERT_TRUE(writeAll(h.path("coefs.txt"), "0.5\r\n-0.25\r\n"));
+        ASSERT_TRUE(test::writeFile(h.path("coefs.txt"), "0.5\r\n-0.25\r\n"));
         // The file dialog holds the settings file last opened or saved.
         h.op.dialogName = h.path("Session.vrx");
     }
@@ -413,7 +402,7 @@ TEST(MainWindowFileCommands, OpenReadsTheFileShowsTheFirstTabAndNamesTheWindow)
         m.settings.iCommPort = 7;
         ApplyFactoryDefaults(m.table, 0);
     });
-    ASSERT_TRUE(writeAll(h.path("other.vrx"), other));
+    ASSERT_TRUE(test::writeFile(h.path("other.vrx"), other));
     ASSERT_TRUE(h.clickTab(4));
     h.op.files = {h.path("other.vrx")};
     ASSERT_TRUE(h.trigger("mnuFileOpen"));
@@ -432,7 +421,7 @@ TEST(MainWindowFileCommands, OpenReadsTheFileShowsTheFirstTabAndNamesTheWindow)
 TEST(MainWindowFileCommands, OpenOfAForeignFileStillNamesTheWindowAndShowsTheFirstTab)
 {
     MainWindowHarness h;
-    ASSERT_TRUE(writeAll(h.path("notes.vrx"), "\"Something else\"\r\n"));
+    ASSERT_TRUE(test::writeFile(h.path("notes.vrx"), "\"Something else\"\r\n"));
     ASSERT_TRUE(h.clickTab(3));
     ASSERT_TRUE(h.click("optLimiterIn"));
     const ConfigurationTable before = h.model.table;
@@ -466,18 +455,18 @@ TEST(MainWindowFileCommands, SaveAsWritesAndAsksOnlyBeforeOverwriting)
     h.op.files = {h.path("mine.vrx")};
     ASSERT_TRUE(h.click("SaveButton"));
     EXPECT_TRUE(h.op.messages.isEmpty());
-    EXPECT_EQ(readAll(h.path("mine.vrx")), SettingsFileBytes(h.model));
+    EXPECT_EQ(test::readFile(h.path("mine.vrx")), SettingsFileBytes(h.model));
     EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx");
     EXPECT_EQ(h.op.fileRequests[0].kind, FileDialogRequest::Kind::Save);
 
-    const QByteArray saved = readAll(h.path("mine.vrx"));
+    const QByteArray saved = test::readFile(h.path("mine.vrx"));
     ASSERT_TRUE(h.click("optLimiterOut"));
     h.op.files = {h.path("mine.vrx")};
     h.op.answers = {Answer::No};
     ASSERT_TRUE(h.trigger("mnuFileSaveAs"));
     ASSERT_EQ(h.op.messages.size(), 1);
     EXPECT_EQ(h.op.messages[0].text, h.path("mine.vrx") + " already exists. Do you wish to overwrite?");
-    EXPECT_EQ(readAll(h.path("mine.vrx")), saved) << "No leaves the file as it was";
+    EXPECT_EQ(test::readFile(h.path("mine.vrx")), saved) << "No leaves the file as it was";
 }
 
 TEST(MainWindowFileCommands, ExitWritesLastSessionSilentlyIntoTheStartUpFolder)
@@ -491,7 +480,7 @@ TEST(MainWindowFileCommands, ExitWritesLastSessionSilentlyIntoTheStartUpFolder)
 
     EXPECT_FALSE(h.window().isVisible());
     EXPECT_TRUE(h.model.SilentSave);
-    EXPECT_EQ(readAll(h.path("Last Session.vrx")), SettingsFileBytes(h.model));
+    EXPECT_EQ(test::readFile(h.path("Last Session.vrx")), SettingsFileBytes(h.model));
     EXPECT_FALSE(QFile::exists(h.path("elsewhere/Last Session.vrx")));
     EXPECT_TRUE(h.op.messages.isEmpty()) << "no overwrite question, no message";
 }
