@@ -720,8 +720,9 @@ TEST_P(VrxForcedTapCount, EveryStageReportsAndSendsThatManyBytes)
         EXPECT_TRUE(p.headerChecksumsGood && p.dataChecksumsGood);
     }
     EXPECT_EQ(int(qint8(p.data[0][0])), 64); // the stage's own first tap, 0.5
-    if (taps > 1000)
+    if (taps > 1000) {
         EXPECT_EQ(p.data[0].mid(1000), QByteArray(taps - 1000, '\0')); // zeros past its own 1000
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(UnitProtocol, VrxForcedTapCount, ::testing::Values(75, 225, 3601, 32767),
