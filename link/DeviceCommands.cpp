@@ -160,6 +160,13 @@ bool ManualUpdateFirmware(CommLink& link, const QString& szFilename, int16_t& Er
             pumpEvents();
     }
     timer.StopTimeout();
+    if (!promptSeen && v.cancelRequested()) {
+        // The operator gave up the wait: nothing is sent and no "ready" text is shown.
+        ErrorType = kLinkCancelled;
+        link.CloseCommPort();
+        port.setLineSettings(LineSettings::Baud57600);
+        return false;
+    }
     v.setCancelEnabled(false);
     v.setCountdownVisible(false);
     v.setFirmwareInfo(QStringLiteral("Vorantix IV is ready to receive firmware.") + kCR

@@ -718,5 +718,24 @@ TEST_F(LinkOnUnit, ManualUpdateWithoutThePromptTimesOutWithErrorTypeFour)
               QStringLiteral("Timed out waiting for Vorantix IV to be powered ON."));
 }
 
+TEST_F(LinkOnUnit, ManualUpdateCancelledDuringTheWaitSendsNothingAndShowsNoReadyText)
+{
+    // A unit that will prompt later: the operator gives up before it does.
+    VirtualUnit& u = startUnit({"--clear-held", "--clear-delay", "5000", "--firmware-version", "0001.0001"});
+    const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+    class CancellingView : public RecordingManualView {
+    public:
+        bool cancelRequested() override { return countdown.size() >= 1; }
+    } manual;
+    int16_t error = -1;
+    EXPECT_FALSE(ManualUpdateFirmware(*link, file, error, &manual));
+    EXPECT_EQ(error, kLinkCancelled);
+    EXPECT_TRUE(manual.info.isEmpty()) << manual.info.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(manual.transferShown);
+    EXPECT_TRUE(u.storedFirmware().isEmpty());
+    EXPECT_FALSE(link->IsCommPortOpen());
+    EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
+}
+
 }  // namespace
 }  // namespace vx
