@@ -6,6 +6,7 @@
 // to images the unit's own checks accept.
 
 #include "FuzzSupport.h"
+#include "XmodemBlock.h"
 
 #include "FilterImage.h"
 #include "FirmwareImage.h"
@@ -49,16 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 2: {
-            const int number = input.byte();
-            QByteArray block;
-            block.append(kSoh).append(char(number)).append(char(255 - number));
-            QByteArray payload = input.take(kXmodemDataSize).toByteArray();
-            payload.resize(kXmodemDataSize, '\0');
-            uint8_t sum = 0;
-            for (char b : payload)
-                sum = uint8_t(sum + uint8_t(b));
-            block += payload;
-            block.append(char(sum));
+            const QByteArray block = WellFormedBlock(input);
             unit.receive(block, now);
             break;
         }

@@ -2,12 +2,12 @@
 
 #include "FirmwareCheck.h"
 #include "TapscopeTexts.h"
+#include "ports/SystemInfoTool.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace vx::tapscope {
 
@@ -42,27 +42,9 @@ bool ShowHelp(const Launcher& launcher, Operator& op, const QString& title, Help
     return false;
 }
 
-QStringList SystemInfoToolNames()
-{
-    return {QStringLiteral("hardinfo"), QStringLiteral("hardinfo2"), QStringLiteral("kinfocenter"),
-            QStringLiteral("lshw-gtk")};
-}
-
 QString FindSystemInfoTool(const Launcher& launcher)
 {
-    QStringList folders = launcher.searchPath;
-    if (folders.isEmpty())
-        folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    // Only absolute folders: "." or an empty entry would search the current directory.
-    folders.removeIf([](const QString& f) { return !QDir::isAbsolutePath(f); });
-    if (folders.isEmpty())
-        return {};
-    for (const QString& name : SystemInfoToolNames()) {
-        const QString found = QStandardPaths::findExecutable(name, folders);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
+    return vx::FindSystemInfoTool(launcher.searchPath);
 }
 
 bool StartSystemInfo(const Launcher& launcher, Operator& op, const QString& title)

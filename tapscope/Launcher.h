@@ -29,7 +29,6 @@ QString HelpPageFileName(HelpPage page);
 bool ShowHelp(const Launcher& launcher, Operator& op, const QString& title, HelpPage page);
 
 // The first system-information tool found in the launcher's search path, or empty.
-QStringList SystemInfoToolNames();
 QString FindSystemInfoTool(const Launcher& launcher);
 // Starts it, or says "System Information Is Unavailable At This Time".
 bool StartSystemInfo(const Launcher& launcher, Operator& op, const QString& title);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace vx {
 
@@ -44,29 +43,6 @@ bool StartTapscope(Operator& op, const QString& workingDirectory, const QString&
                    .arg(info.fileName().isEmpty() ? TapscopeProgramName() : info.fileName()),
                QStringLiteral("Error!"), Icon::Critical);
     return false;
-}
-
-QStringList SystemInfoToolNames()
-{
-    return {QStringLiteral("hardinfo"), QStringLiteral("hardinfo2"), QStringLiteral("kinfocenter"),
-            QStringLiteral("lshw-gtk")};
-}
-
-QString FindSystemInfoTool(const QStringList& searchPath)
-{
-    QStringList folders = searchPath;
-    if (folders.isEmpty())
-        folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    // A relative entry ("." or an empty one) would search the current directory.
-    folders.removeIf([](const QString& f) { return !QDir::isAbsolutePath(f); });
-    if (folders.isEmpty())
-        return {};
-    for (const QString& name : SystemInfoToolNames()) {
-        const QString found = QStandardPaths::findExecutable(name, folders);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
 }
 
 bool StartSystemInfo(Operator& op, const QString& title)

@@ -5,6 +5,7 @@
 // the current directory, where a planted file could be waiting.
 
 #include "config/Operator.h"
+#include "ports/SystemInfoTool.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,11 +23,7 @@ QString TapscopeProgramPath();
 // non-executable program gets the "executable not present" message and nothing runs.
 bool StartTapscope(Operator& op, const QString& workingDirectory, const QString& program = TapscopeProgramPath());
 
-// System information: the first of a short fixed list of tools found in the absolute
-// folders of `searchPath` (default: $PATH). Empty when none is there.
-QStringList SystemInfoToolNames();
-QString FindSystemInfoTool(const QStringList& searchPath = {});
-// Starts the tool found, or says "System Information Is Unavailable At This Time".
+// Starts the system-information tool FindSystemInfoTool() finds, or says "System Information Is Unavailable At This Time".
 bool StartSystemInfo(Operator& op, const QString& title);
 
 // The manual: HTML pages in <data folder>/help.

@@ -6,6 +6,7 @@
 
 #include "MainWindowHarness.h"
 #include "VirtualUnit.h"
+#include "WhenShown.h"
 #include "tests/link/LinkTestSupport.h"
 #include "ui/Launchers.h"
 #include "ui/ctlPanel.h"
@@ -33,38 +34,7 @@ namespace {
 
 using testing::MainWindowHarness;
 
-// Runs `action` on the first visible top-level W for which `ready` holds, polling
-// from the event loop that the device operations keep pumping.
-template <class W>
-class WhenShown : public QObject {
-public:
-    WhenShown(std::function<bool(W&)> ready, std::function<void(W&)> action)
-        : m_ready(std::move(ready)), m_action(std::move(action))
-    {
-        m_timer = startTimer(5);
-    }
-    bool fired() const { return m_fired; }
-
-protected:
-    void timerEvent(QTimerEvent*) override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* target = qobject_cast<W*>(w);
-            if (!m_fired && target && target->isVisible() && m_ready(*target)) {
-                m_fired = true;
-                killTimer(m_timer);
-                m_action(*target);
-                return;
-            }
-        }
-    }
-
-private:
-    std::function<bool(W&)> m_ready;
-    std::function<void(W&)> m_action;
-    int m_timer = 0;
-    bool m_fired = false;
-};
+using test::WhenShown;
 
 class MainWindowDevice : public ::testing::Test {
 protected:
