@@ -18,12 +18,13 @@ std::map<std::string, Verb>& verbs()
     return table;
 }
 
-void printHelp()
+// The verb list: on stdout when asked for with --help, on stderr after a wrong call.
+void printHelp(FILE* to)
 {
-    QTextStream err(stderr);
-    err << "usage: vorantix-cli VERB [ARGS]\n\nverbs:\n";
+    QTextStream out(to);
+    out << "usage: vorantix-cli VERB [ARGS]\n\nverbs:\n";
     for (const auto& [name, verb] : verbs())
-        err << "  " << name.c_str() << ' ' << verb.usage << "\n      " << verb.summary << '\n';
+        out << "  " << name.c_str() << ' ' << verb.usage << "\n      " << verb.summary << '\n';
 }
 
 }  // namespace
@@ -55,14 +56,14 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("vorantix-cli"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        vx::cli::printHelp();
+        vx::cli::printHelp(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }
     const std::string name = args.takeFirst().toStdString();
     const auto it = vx::cli::verbs().find(name);
     if (it == vx::cli::verbs().end()) {
         vx::cli::fail(QStringLiteral("unknown verb '%1'").arg(QString::fromStdString(name)));
-        vx::cli::printHelp();
+        vx::cli::printHelp(stderr);
         return 2;
     }
     return it->second.run(args);

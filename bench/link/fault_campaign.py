@@ -6,12 +6,14 @@
 Each run starts a fresh virtual unit (unpaced) with a random fault or pair of faults
 from its flags, at a random block where the fault takes one, and runs one command
 against it: mostly `vorantix-cli program` of one of a few sessions (the unit's firmware
-is sometimes older, so the run also updates it), sometimes `vorantix-cli lock ...`, and
-`vorantix-cli update-firmware` when the tool has that verb. After each run:
+is sometimes older, so the run also updates it), sometimes `vorantix-cli lock ...` or
+`vorantix-cli update-firmware`. After each run:
 
 - a run that ends with "Success!" (exit 0) must leave in the unit exactly the image
   `vorantix-cli image` makes of the session, and the session's lock settings;
-  a lock command that exits 0 must leave the lock it asked for;
+  a lock command that exits 0 must leave the lock it asked for; a program or update
+  run that succeeds must leave the unit on the shipped firmware, installed byte for
+  byte like an unfaulted update installs it where the unit's was older;
 - no run may hang: each is bounded (--bound seconds) and killed past it;
 - a failure must exit non-zero and say what the failing step calls for: one of the
   messages the fault can cause (a checksum mismatch of the filter upload has no
@@ -59,10 +61,11 @@ EXCHANGE_FAILURES = {NOT_FOUND, FW_NO_RESPONSE, FW_TRANSFER, FW_CHECKSUM, LOCK_F
 TRANSFER_FAILURES = {FW_TRANSFER, ABORTED}
 
 
-def fault_choices(rng, firmware_update):
-    """One fault: (unit flags, messages a failure may show, description)."""
-    blocks = FILTER_BLOCKS + (FIRMWARE_BLOCKS if firmware_update else 0)
-    k = rng.randint(1, FIRMWARE_BLOCKS if firmware_update and rng.random() < 0.3 else FILTER_BLOCKS)
+def fault_choices(rng, firmware_update, firmware_only=False):
+    """One fault: (unit flags, messages a failure may show, description). A firmware-only
+    command sends nothing but the firmware, so its faults land on the firmware's blocks."""
+    firmware_blocks = firmware_only or (firmware_update and rng.random() < 0.3)
+    k = rng.randint(1, FIRMWARE_BLOCKS if firmware_blocks else FILTER_BLOCKS)
     kind = rng.choice(["nak", "nak-many", "drop-ack", "hangup", "corrupt-checksum", "garbage", "slow", "silent",
                        "msw"])
     if kind == "nak":
@@ -97,9 +100,8 @@ class Campaign:
         self.rng = random.Random(args.seed)
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vx-faults-"))
         self.keep = args.keep
-        help_text = subprocess.run([str(self.cli_path), "--help"], capture_output=True, text=True).stdout
-        self.has_update_firmware = "update-firmware" in help_text
         self.sessions = self.make_sessions()
+        self.firmware = self.reference_firmware()
         self.results = {"recovered": 0, "failed cleanly": 0, "broken": 0}
         self.broken = []
         self.durations = []
@@ -146,6 +148,29 @@ class Campaign:
             result.append((s, image.read_bytes(), lock))
         return result
 
+    def reference_firmware(self):
+        """What an unfaulted update leaves in a unit with older firmware: the installed
+        image and the version it then reports. A successful run must leave the same."""
+        run_dir = self.work / "reference"
+        run_dir.mkdir()
+        unit, link = self.start_unit(run_dir, ["--firmware-version", "0001.0001"])
+        r = self.cli(["update-firmware", "--port", str(link)], timeout=self.bound, cwd=run_dir)
+        self.stop_unit(unit)
+        state = run_dir / "state"
+        if r.returncode != 0 or not (state / "firmware.bin").exists():
+            sys.exit("the unfaulted firmware update failed: " + r.stderr)
+        version = json.loads((state / "unit.json").read_text()).get("firmwareVersion")
+        return (state / "firmware.bin").read_bytes(), version
+
+    def firmware_fault(self, old_firmware, unit_json, installed):
+        """Why the unit's firmware is not what a successful run leaves, or empty."""
+        image, version = self.firmware
+        if unit_json.get("firmwareVersion") != version:
+            return f"the unit runs firmware {unit_json.get('firmwareVersion')}, not {version}"
+        if old_firmware and installed != image:
+            return "the installed firmware image is not the shipped one"
+        return ""
+
     def start_unit(self, run_dir, flags):
         link = run_dir / "tty"
         unit = subprocess.Popen([str(self.unit_path), "--link", str(link), "--state", str(run_dir / "state")] + flags,
@@ -169,12 +194,12 @@ class Campaign:
         rng = self.rng
         run_dir = self.work / f"run{index:03d}"
         run_dir.mkdir()
-        commands = ["program"] * 6 + ["lock"] * 2 + (["update-firmware"] * 2 if self.has_update_firmware else [])
+        commands = ["program"] * 6 + ["lock"] * 2 + ["update-firmware"] * 2
         command = rng.choice(commands)
         old_firmware = command != "lock" and rng.random() < 0.5
         faults, allowed, described = [], set(), []
         for _ in range(1 if rng.random() < 0.6 else 2):
-            flags, messages, text = fault_choices(rng, old_firmware)
+            flags, messages, text = fault_choices(rng, old_firmware, command == "update-firmware")
             if any(f in faults for f in flags if f.startswith("--")):
                 continue
             faults += flags
@@ -210,8 +235,13 @@ class Campaign:
         state = run_dir / "state"
         unit_json = json.loads((state / "unit.json").read_text()) if (state / "unit.json").exists() else {}
         stored = (state / "filter.bin").read_bytes() if (state / "filter.bin").exists() else b""
+        installed = (state / "firmware.bin").read_bytes() if (state / "firmware.bin").exists() else b""
 
         verdict, why = self.judge(command, args, rc, err, allowed, unit_json, stored, image, lock)
+        if verdict == "recovered" and command != "lock":
+            fault = self.firmware_fault(old_firmware, unit_json, installed)
+            if fault:
+                verdict, why = "broken", "success, but " + fault
         if verdict == "failed cleanly":
             why = next((m.split(":")[0] for m in sorted(EXCHANGE_FAILURES | {LOCK_ERROR} | set(UPDATE_FAILED))
                         if m in (err or "")), "")

@@ -112,5 +112,20 @@ TEST_F(ConfigVerbs, WrongArgumentsPrintTheUsage)
     EXPECT_TRUE(r.err.contains(QStringLiteral("usage: vorantix-cli normalise IN.vrx OUT.vrx"))) << r.err.toStdString();
 }
 
+// --help answers on stdout with status 0, so scripts can read the verb list; a call
+// without a verb is an error and gets the list on stderr.
+TEST_F(ConfigVerbs, HelpGoesToStdoutAndAMissingVerbToStderr)
+{
+    const CliRun help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.outText().contains(QStringLiteral("update-firmware [FILE]"))) << help.out.toStdString();
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+    const CliRun none = run({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_TRUE(none.err.contains(QStringLiteral("usage: vorantix-cli VERB [ARGS]"))) << none.err.toStdString();
+}
+
 }  // namespace
 }  // namespace vx
