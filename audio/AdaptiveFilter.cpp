@@ -10,12 +10,20 @@ namespace {
 
 constexpr int kLanes = 8;  // partial sums kept apart so the compiler can vectorise
 
+// The kernels are built twice on x86-64, for AVX2/FMA and for the baseline; the
+// loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VX_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VX_KERNEL
+#endif
+
 double saturate(double v)
 {
     return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
 }
 
-float dot(const float* w, const float* x, int n)
+VX_KERNEL float dot(const float* w, const float* x, int n)
 {
     float acc[kLanes] = {};
     int j = 0;
@@ -32,7 +40,7 @@ float dot(const float* w, const float* x, int n)
 
 // w += step * u, then the dot product of the new w with `next`: one pass over the
 // weights for the update of one sample and the prediction of the following one.
-float updateThenDot(float* w, const float* u, const float* next, float step, int n)
+VX_KERNEL float updateThenDot(float* w, const float* u, const float* next, float step, int n)
 {
     float acc[kLanes] = {};
     int j = 0;
@@ -52,7 +60,7 @@ float updateThenDot(float* w, const float* u, const float* next, float step, int
     return sum;
 }
 
-void update(float* w, const float* u, float step, int n)
+VX_KERNEL void update(float* w, const float* u, float step, int n)
 {
     for (int j = 0; j < n; ++j)
         w[j] += step * u[j];
