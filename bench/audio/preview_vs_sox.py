@@ -54,7 +54,8 @@ def main():
             wall, cpu = best[name]
             print("%-8s wall %7.3f s  cpu %7.3f s  (%6.0fx real time)" % (name, wall, cpu, args.seconds / wall))
         ratio = best["sox"][0] / best["preview"][0]
-        print("ratio sox / preview (wall): %.2f  (target: at least 1)" % ratio)
+        print("ratio sox / preview: wall %.2f, cpu %.2f  (target: wall at least 1)"
+              % (ratio, best["sox"][1] / best["preview"][1]))
         return 0 if ratio >= 1.0 else 1
 
 

@@ -4,6 +4,7 @@
 
 #include "AudioTestSupport.h"
 
+#include "audio/PreviewJob.h"
 #include "audio/ProcessingChain.h"
 #include "design/CoefficientImage.h"
 #include "design/ImageCoefficients.h"
@@ -347,6 +348,36 @@ TEST(AdaptiveStage, ThatDivergesRestartsUnderCrashDetectAndItsOutputStaysWithinF
             EXPECT_GT(chain->adaptiveStage(1)->restarts(), 0);
         }
     }
+}
+
+// ---- what the preview says it models ----
+
+TEST(PreviewNotes, NameTheExactPartsAndTheApproximatedOnes)
+{
+    ConfigurationTable table = newSettings();
+    ApplyFactoryDefaults(table, 1);  // 2-channel stage, limiter, output HPF, 3200 Hz, 10 dB AGC
+    NormaliseAll(table);
+    QString error;
+    const auto notes = audio::DescribePreview(table, 1, 44100, 44100, &error);
+    ASSERT_FALSE(notes.empty()) << error.toStdString();
+    auto said = [&notes](bool exact, const char* text) {
+        return std::any_of(notes.begin(), notes.end(), [&](const audio::ModelNote& n) {
+            return n.exact == exact && n.text.contains(QString::fromUtf8(text));
+        });
+    };
+    EXPECT_TRUE(said(true, "Mono Series at 12000 Hz"));
+    EXPECT_TRUE(said(true, "Stage 1 2 CH Adaptive, 3472 taps: LMS, mu = 16 x 2^-14, input (left) delayed 100 samples"));
+    EXPECT_TRUE(said(true, "Stage 2 1 CH Adaptive, 128 taps: LMS, mu = 32 x 2^-14, prediction span 2 samples"));
+    EXPECT_TRUE(said(false, "Input limiter (left and reference)"));
+    EXPECT_TRUE(said(false, "Output HPF"));
+    EXPECT_TRUE(said(false, "Hiss filter 3200 Hz Cutoff"));
+    EXPECT_TRUE(said(false, "10 dB AGC"));
+    EXPECT_TRUE(said(false, "\"Reference Compensation\" is not modelled"));
+    EXPECT_TRUE(said(false, "\"Crash Detect\""));
+    EXPECT_TRUE(said(false, "44100 Hz -> 12000 Hz -> 44100 Hz"));
+
+    EXPECT_TRUE(audio::DescribePreview(table, 7, 0, 0, &error).empty());
+    EXPECT_TRUE(error.contains(QStringLiteral("configuration must be 0 to 6")));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vx::test {
 namespace {
 
@@ -262,6 +265,27 @@ TEST_F(PreviewFiles, ProgressCountsTheInputFramesUpToTheTotalAndTheOutputReplace
     EXPECT_DOUBLE_EQ(seen.back().fraction(), 1.0);
     EXPECT_EQ(readSound(file(QStringLiteral("out.wav"))).info.frames, sf_count_t(n));
     EXPECT_EQ(listing(), (QStringList{QStringLiteral("in.wav"), QStringLiteral("out.wav")}));
+}
+
+TEST_F(PreviewFiles, RunsOnAWorkerThreadWhileAnotherComputesSpectraAndCancelsFromThere)
+{
+    const size_t n = 48000 * 20;
+    ASSERT_TRUE(writeSound(file(QStringLiteral("in.wav")), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000,
+                           {whiteNoise(n, 0.1, 3), whiteNoise(n, 0.1, 4)}));
+    PreviewJob job(request(configurableA(2, kBandpass), 3, file(QStringLiteral("in.wav")), file(QStringLiteral("out.wav"))));
+    std::atomic<int64_t> done{0};
+    job.setProgress([&](const audio::PreviewProgress& p) { done.store(p.framesDone); });
+    PreviewResult result;
+    std::thread worker([&] { result = job.run(); });
+    // Spectra on this thread while the worker renders: FFT plans are made on both.
+    const std::vector<float> noise(8192, 0.25f);
+    while (done.load() < 48000)
+        EXPECT_EQ(audio::AverageSpectrum(noise, 48000.0, 1024).levelDb.size(), 513u);
+    job.cancel();
+    worker.join();
+    EXPECT_EQ(result.status, PreviewStatus::Cancelled);
+    EXPECT_LT(done.load(), int64_t(n));
+    EXPECT_EQ(listing(), QStringList{QStringLiteral("in.wav")});
 }
 
 // ---- spectra for the window ----
