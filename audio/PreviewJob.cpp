@@ -89,6 +89,12 @@ PreviewResult PreviewJob::runUnguarded()
     result.outputRateHz = outRate;
     result.notes.push_back({false, resamplingNote(in.sampleRateHz, outRate)});
 
+    // Rendering over the recording itself would lose it once the rename replaces it.
+    const QFileInfo inInfo(rq.inputPath), outInfo(rq.outputPath);
+    if (outInfo.exists() && inInfo.canonicalFilePath() == outInfo.canonicalFilePath())
+        return finish(PreviewStatus::BadRequest,
+                      QStringLiteral("cannot write %1: it is the input file; choose another name")
+                          .arg(outInfo.absoluteFilePath()));
     const int format = OutputFormatFor(rq.outputPath, in.format, outRate);
     if (format == 0)
         return finish(PreviewStatus::BadRequest,

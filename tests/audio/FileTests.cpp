@@ -210,6 +210,9 @@ TEST_P(PreviewThatFails, LeavesNoOutputFileAndAnExistingOneAsItWas)
         out = file(QStringLiteral("no/such/folder/out.wav"));
     if (name == "OutputTypeUnknown")
         out = file(QStringLiteral("out.mp4"));
+    if (name == "OutputIsTheInput")
+        out = file(QStringLiteral("./in.wav"));
+    const QByteArray input = readFile(file(QStringLiteral("in.wav")));
     PreviewRequest rq = request(configurableA(2, kLowpass), 3, in, out);
     if (name == "ChannelMissing")
         rq.rightChannel = 2;
@@ -230,6 +233,7 @@ TEST_P(PreviewThatFails, LeavesNoOutputFileAndAnExistingOneAsItWas)
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_EQ(listing(), before) << "no new file, no temporary file left";
     EXPECT_EQ(readFile(file(QStringLiteral("out.wav"))), oldOutput);
+    EXPECT_EQ(readFile(file(QStringLiteral("in.wav"))), input);
     if (name == "CancelledWhileRendering") {
         EXPECT_EQ(blocks, 3) << "the run stops at the next block";
     }
@@ -242,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewThatFails,
                                            FailureCase{"InputMissing", PreviewStatus::InputFailed},
                                            FailureCase{"OutputFolderMissing", PreviewStatus::OutputFailed},
                                            FailureCase{"OutputTypeUnknown", PreviewStatus::BadRequest},
+                                           FailureCase{"OutputIsTheInput", PreviewStatus::BadRequest},
                                            FailureCase{"ChannelMissing", PreviewStatus::BadRequest},
                                            FailureCase{"ConfigurationOutOfRange", PreviewStatus::BadRequest}),
                          [](const auto& info) { return std::string(info.param.name); });
