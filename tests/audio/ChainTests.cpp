@@ -304,7 +304,7 @@ TEST_P(TwoChannelAdaptive, RemovesTheEchoedReferenceFromTheLeftInput)
                                        ? std::vector<Echo>{{cc.span + 3, 0.5}, {cc.span + 11, -0.3}, {cc.span + 40, 0.15}}
                                        : std::vector<Echo>{{-20, 0.5}, {-12, -0.3}, {15, 0.15}};
     constexpr size_t n = 96000;  // 8 s
-    constexpr size_t margin = 64;
+    constexpr size_t margin = 128;  // beyond the longest lag either way
     const std::vector<double> source = whiteNoise(n + 2 * margin, 0.2, 11);
     std::vector<double> right(n), echo(n), left(n);
     const std::vector<double> tone = sine(300.0, 0.02, n);
