@@ -21,9 +21,12 @@ struct Pair {
     double db;
 };
 
-bool isSeparator(char c)
+// Fields are separated by blanks, tabs and commas; a line that holds a semicolon is
+// separated by semicolons instead of commas, as exports with a decimal comma are, so
+// that "100;-3,5" is refused rather than read as 100 Hz at -3 dB.
+bool isSeparator(char c, bool semicolons)
 {
-    return c == ',' || c == ';' || c == '\t' || c == ' ';
+    return c == ' ' || c == '\t' || c == (semicolons ? ';' : ',');
 }
 
 QString quoted(QByteArrayView line)
@@ -64,16 +67,17 @@ bool isComment(QByteArrayView s)
 // The first two fields of a line read as numbers; none when it has fewer or they are not.
 std::optional<Pair> pairOf(QByteArrayView line)
 {
+    const bool semicolons = line.contains(';');
     double values[2];
     int found = 0;
     qsizetype i = 0;
     while (found < 2) {
-        while (i < line.size() && isSeparator(line[i]))
+        while (i < line.size() && isSeparator(line[i], semicolons))
             ++i;
         if (i >= line.size())
             return std::nullopt;
         const qsizetype start = i;
-        while (i < line.size() && !isSeparator(line[i]))
+        while (i < line.size() && !isSeparator(line[i], semicolons))
             ++i;
         const auto number = ParseDecimal(std::string_view(line.data() + start, static_cast<size_t>(i - start)));
         if (!number)
@@ -119,6 +123,10 @@ TargetCurveResult ParseTargetCurve(QByteArrayView text, int sampleRate)
 
     std::vector<Pair> pairs;
     int lineNumber = 0;
+    // The first skipped line that starts like a number: when no pair follows, it is
+    // more likely a pair in a form not read than a header.
+    int firstNumberLike = 0;
+    QByteArrayView numberLike;
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = pos;
@@ -139,8 +147,15 @@ TargetCurveResult ParseTargetCurve(QByteArrayView text, int sampleRate)
             continue;
         const auto pair = pairOf(line);
         if (!pair) {
-            if (pairs.empty())
-                continue;  // a header line before the first pair
+            if (pairs.empty()) {
+                // A header line before the first pair.
+                const char c = line.front();
+                if (firstNumberLike == 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) {
+                    firstNumberLike = lineNumber;
+                    numberLike = line;
+                }
+                continue;
+            }
             return failure(lineNumber, quoted(line) + QStringLiteral(" is not a frequency and level pair"));
         }
         if (std::fabs(pair->db) > kMaxLevelDb)
@@ -154,6 +169,8 @@ TargetCurveResult ParseTargetCurve(QByteArrayView text, int sampleRate)
                                            .arg(hzText(pair->hz), hzText(pairs.back().hz)));
         pairs.push_back(*pair);
     }
+    if (pairs.empty() && firstNumberLike > 0)
+        return failure(firstNumberLike, quoted(numberLike) + QStringLiteral(" is not a frequency and level pair"));
     if (pairs.empty())
         return failure(0, QStringLiteral("the file holds no frequency and level pairs"));
 

@@ -2,9 +2,11 @@
 // A target curve for the spectral equalizer, read from a text or CSV file of
 // frequency and level pairs, as measurement programs export them:
 //   - one pair per line: frequency in Hz, then level in dB; further columns (a phase,
-//     say) are ignored; fields separated by commas, semicolons, tabs or blanks; "."
-//     is the decimal point;
-//   - lines before the first pair that are not pairs are header lines and skipped;
+//     say) are ignored; fields separated by commas, tabs or blanks, or by semicolons
+//     in a line that holds one (then a comma is no separator); "." is the decimal
+//     point;
+//   - lines before the first pair that are not pairs are header lines and skipped
+//     (when no pair follows, the first of them that starts like a number is named);
 //     empty lines and comment lines (starting with '*', '#', ';' or "//") are skipped
 //     anywhere;
 //   - frequencies rise from line to line; every level is a finite number.
