@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsndfile1-dev
   lrzsz socat locales python3
   xvfb xauth
   clang libclang-rt-14-dev
