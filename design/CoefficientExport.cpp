@@ -211,6 +211,9 @@ QByteArray wavBytes(const StageCoefficientExport& s, QString* error)
             *error = QStringLiteral("cannot make the WAV file: %1").arg(QString::fromUtf8(sf_strerror(nullptr)));
         return {};
     }
+    // No PEAK chunk: it carries the time of writing, and the same stage must always
+    // give the same file.
+    sf_command(sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     std::vector<float> samples(s.fixedPoint.size());
     for (size_t k = 0; k < samples.size(); ++k)
         samples[k] = static_cast<float>(valueOf(s.fixedPoint[k]));
