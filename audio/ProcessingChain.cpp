@@ -117,8 +117,9 @@ std::unique_ptr<ProcessingChain> ProcessingChain::create(const ConfigurationTabl
                 approximate(QStringLiteral("%1: \"Reference Compensation\" is not modelled").arg(name));
             return out;
         }
-        std::vector<double> coefs;
-        if (!ImageStageCoefficients(*table, configuration, stage, coefs)) {
+        const ImageStageCoefficients image = ImageCoefficientsOfStage(*table, configuration, stage);
+        const std::vector<double>& coefs = image.values;
+        if (image.status != ImageStageStatus::Fixed) {
             if (error)
                 *error = QStringLiteral("configuration %1 stage %2 (%3) cannot be built: its design failed")
                              .arg(configuration)

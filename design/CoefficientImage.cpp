@@ -75,6 +75,15 @@ void CoefToLong(float value, std::span<uint8_t, 4> bytes)
     bytes[3] = static_cast<uint8_t>((u >> 24) & 0xFF);
 }
 
+bool StageHeaderFits(const StageRecord& r)
+{
+    // One-byte header fields must fit their byte with their flag bits.
+    const int algorithm = r.AdaptAlgorithm + (r.StageMode == 2 ? kStereoLinkedFlag : 0);
+    const int filterBits = r.HpfSetting + (r.LimiterSetting == 1 ? kLimiterInFlag : 0);
+    return fitsByte(algorithm) && fitsByte(r.HissFilterSetting) && fitsByte(filterBits)
+           && r.AdaptAlgorithm < kStereoLinkedFlag && r.HpfSetting < kLimiterInFlag;
+}
+
 int BuildStageData(const ConfigurationTable& table, int configuration, int stage,
                    std::span<uint8_t, kStageSectionMaxSize> section)
 {
@@ -100,12 +109,10 @@ int BuildStageData(const ConfigurationTable& table, int configuration, int stage
     if (taps < 0 || taps > kTapPool)
         return 0;
 
-    // One-byte header fields must fit their byte with their flag bits.
+    if (!StageHeaderFits(r))
+        return 0;
     const int algorithm = r.AdaptAlgorithm + (r.StageMode == 2 ? kStereoLinkedFlag : 0);
     const int filterBits = r.HpfSetting + (r.LimiterSetting == 1 ? kLimiterInFlag : 0);
-    if (!fitsByte(algorithm) || !fitsByte(r.HissFilterSetting) || !fitsByte(filterBits)
-        || r.AdaptAlgorithm >= kStereoLinkedFlag || r.HpfSetting >= kLimiterInFlag)
-        return 0;
 
     uint8_t flags = 0;
     if (r.ProcessorOutput == 1)

@@ -55,6 +55,10 @@ bool CreateBinaryFilterFile(const ConfigurationTable& table, int16_t& ErrorType,
 bool BuildFilterBlock(const ConfigurationTable& table, int configuration,
                       std::span<uint8_t, kImageBlockSize> block, int* failedStage = nullptr);
 
+// Whether the record's one-byte header fields (algorithm, hiss filter, highpass and
+// limiter) fit their bytes with their flag bits; a section is built only when they do.
+bool StageHeaderFits(const StageRecord& record);
+
 // Writes one stage section into `section`; returns its length (40 + 4*T) or 0 when
 // it cannot be built (including a failed design).
 int BuildStageData(const ConfigurationTable& table, int configuration, int stage,

@@ -125,6 +125,18 @@ void SpectralCurveEditor::normalize()
     m_buttons |= UndoButton;
 }
 
+bool SpectralCurveEditor::replaceCurve(const SpectralCurve& curve)
+{
+    if (inProgress())
+        return false;
+    m_backup = m_curve;
+    for (size_t i = 0; i < m_curve.size(); ++i)
+        m_curve[i] = std::isnan(curve[i]) ? kSpectralFloorDb : std::clamp(curve[i], kSpectralFloorDb, 0.0f);
+    m_modified = true;
+    m_buttons |= UndoButton;
+    return true;
+}
+
 void SpectralCurveEditor::undo()
 {
     m_curve = m_backup;

@@ -109,6 +109,12 @@ public:
     // After the drop dialog's "Proceed" with a drop in dB (0..35).
     void startEdit(int dropDb);
     void normalize();
+    // Puts a whole new curve in place (a loaded target curve): the earlier curve goes
+    // to the backup, so Undo brings it back, and the modified flag is set. Values above
+    // 0 dB are limited to 0 (a positive value would mark a point not drawn), values
+    // below -40 dB to -40. False, nothing changed, while a drawing or selection is in
+    // progress.
+    bool replaceCurve(const SpectralCurve& curve);
     void undo();
     // Cancels a drawing or selection in progress; nothing happens in view mode.
     void abort();

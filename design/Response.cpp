@@ -1,11 +1,15 @@
 #include "Response.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace vx {
 
-double MagnitudeResponseDb(std::span<const float> coefs, double frequencyHz, double sampleRateHz)
+namespace {
+
+template <typename Real>
+double magnitudeResponseDb(std::span<const Real> coefs, double frequencyHz, double sampleRateHz)
 {
     // Horner's scheme on z^-1 from the last tap: one complex rotation per tap, no
     // accumulated phase error and no trigonometry inside the loop.
@@ -24,6 +28,18 @@ double MagnitudeResponseDb(std::span<const float> coefs, double frequencyHz, dou
     if (!(magnitude > 0.0))
         return kResponseFloorDb;
     return std::max(kResponseFloorDb, 20.0 * std::log10(magnitude));
+}
+
+}  // namespace
+
+double MagnitudeResponseDb(std::span<const float> coefs, double frequencyHz, double sampleRateHz)
+{
+    return magnitudeResponseDb(coefs, frequencyHz, sampleRateHz);
+}
+
+double MagnitudeResponseDb(std::span<const double> coefs, double frequencyHz, double sampleRateHz)
+{
+    return magnitudeResponseDb(coefs, frequencyHz, sampleRateHz);
 }
 
 std::vector<double> MagnitudeResponseDb(std::span<const float> coefs, std::span<const double> frequenciesHz,

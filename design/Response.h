@@ -15,6 +15,7 @@ namespace vx {
 constexpr double kResponseFloorDb = -300.0;
 
 double MagnitudeResponseDb(std::span<const float> coefs, double frequencyHz, double sampleRateHz);
+double MagnitudeResponseDb(std::span<const double> coefs, double frequencyHz, double sampleRateHz);
 // The same at each frequency of `frequenciesHz`.
 std::vector<double> MagnitudeResponseDb(std::span<const float> coefs, std::span<const double> frequenciesHz,
                                         double sampleRateHz);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <map>
 #include <numbers>
 
@@ -80,9 +81,8 @@ double toDb(double power)
 constexpr double kDipBendLimit = 0.25;
 constexpr int kDipSteps = 20;
 
-}  // namespace
-
-ResponseGrid ResponseOnGrid(std::span<const float> coefs, int fftSize)
+template <typename Real>
+ResponseGrid responseOnGrid(std::span<const Real> coefs, int fftSize)
 {
     ResponseGrid grid;
     if (!isPowerOfTwo(fftSize) || fftSize > kMaxResponseGridFftSize)
@@ -146,6 +146,34 @@ ResponseGrid ResponseOnGrid(std::span<const float> coefs, int fftSize)
         grid.dips.push_back({static_cast<double>(k) + bestT, toDb(best)});
     }
     return grid;
+}
+
+}  // namespace
+
+ResponseGrid ResponseOnGrid(std::span<const float> coefs, int fftSize)
+{
+    return responseOnGrid(coefs, fftSize);
+}
+
+ResponseGrid ResponseOnGrid(std::span<const double> coefs, int fftSize)
+{
+    return responseOnGrid(coefs, fftSize);
+}
+
+std::vector<std::complex<double>> ComplexResponseOnGrid(std::span<const double> coefs, int fftSize)
+{
+    std::vector<std::complex<double>> result;
+    if (!isPowerOfTwo(fftSize) || fftSize > kMaxResponseGridFftSize)
+        return result;
+    const size_t n = static_cast<size_t>(fftSize);
+    std::vector<double> x(2 * n);
+    for (size_t k = 0; k < coefs.size(); ++k)
+        x[2 * (k % n)] += coefs[k];
+    fft(x);
+    result.resize(n / 2 + 1);
+    for (size_t k = 0; k < result.size(); ++k)
+        result[k] = {x[2 * k], x[2 * k + 1]};
+    return result;
 }
 
 std::vector<double> MagnitudeResponseGridDb(std::span<const float> coefs, int fftSize)

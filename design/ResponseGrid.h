@@ -11,6 +11,7 @@
 
 #include "Response.h"
 
+#include <complex>
 #include <span>
 #include <vector>
 
@@ -38,5 +39,12 @@ struct ResponseGrid {
 // complex values: near a zero the response is close to such a curve, so its least
 // magnitude is the notch's depth and place. Same arguments as above.
 ResponseGrid ResponseOnGrid(std::span<const float> coefs, int fftSize = kResponseGridFftSize);
+// The same for taps held in double precision (the image's fixed-point values).
+ResponseGrid ResponseOnGrid(std::span<const double> coefs, int fftSize = kResponseGridFftSize);
+
+// The complex response H(k * fs / fftSize), k = 0..fftSize/2, of the taps; empty when
+// fftSize is not valid. For quantities that need the phase (group delay).
+std::vector<std::complex<double>> ComplexResponseOnGrid(std::span<const double> coefs,
+                                                        int fftSize = kResponseGridFftSize);
 
 }  // namespace vx

@@ -75,6 +75,18 @@ def import_seeds() -> None:
     write("coefficient_import", "longer-than-3599.txt", b"\x10" + lines)
 
 
+def target_curve_seeds() -> None:
+    step = b"\x03"  # first byte: how many bytes the trickling device hands out per read
+    write("target_curve", "star-comments-three-columns.txt",
+          step + b"* Measurement data\n* Freq(Hz) SPL(dB) Phase(degrees)\n"
+          + b"".join(b"%.6f %.3f %.2f\n" % (20 * 1.05 ** i, 80 - (i % 30) / 3, i * 1.5) for i in range(120)))
+    write("target_curve", "csv-header-crlf.csv",
+          step + b"Frequency,Level\r\n" + b"".join(b"%d,%.1f\r\n" % (f, -f / 200) for f in range(0, 6001, 250)))
+    write("target_curve", "semicolons-and-tabs.txt", step + b"# target\n0;-10\n1000\t-3\n2000;-20\n")
+    write("target_curve", "bad-line.txt", step + b"Hz dB\n100 -3\n200 -4\nend of data\n")
+    write("target_curve", "decimal-comma.csv", step + b"100;-3,5\n200;-4,5\n")
+
+
 def band_seeds() -> None:
     band_cuts = bytes([0] * 20) + b"\x10\x0e"  # 20 cuts, then N (little-endian word)
     write("band_file", "shipped-20Band", band_cuts + (ROOT / "data" / "20Band").read_bytes())
@@ -194,6 +206,7 @@ def image_seeds() -> None:
 def main() -> int:
     settings_seeds()
     import_seeds()
+    target_curve_seeds()
     band_seeds()
     firmware_seeds()
     read_window_seeds()

@@ -181,15 +181,17 @@ TEST_F(FixedChain, FftConvolutionErrorIsFarBelowTheImageCoefficientStep)
 TEST(ImageStageCoefficients, AreTheImageWordsAndAbsentForAdaptiveStages)
 {
     ConfigurationTable table = configurableA(1, kOneChannelAdaptive, kNotch);
-    std::vector<double> coefs;
-    EXPECT_FALSE(ImageStageCoefficients(table, 3, 1, coefs));
-    EXPECT_TRUE(coefs.empty());
-    ASSERT_TRUE(ImageStageCoefficients(table, 3, 2, coefs));
+    const ImageStageCoefficients adaptive = ImageCoefficientsOfStage(table, 3, 1);
+    EXPECT_EQ(adaptive.status, ImageStageStatus::Adaptive);
+    EXPECT_TRUE(adaptive.values.empty());
+    const ImageStageCoefficients notch = ImageCoefficientsOfStage(table, 3, 2);
+    ASSERT_EQ(notch.status, ImageStageStatus::Fixed);
     const auto fromFile = imageStages(table, 3);
     ASSERT_EQ(fromFile.size(), 2u);
-    EXPECT_EQ(coefs, fromFile[1]);
+    EXPECT_EQ(notch.values, fromFile[1]);
     ConfigurationTable single = configurableA(0, kPassThru);
-    EXPECT_FALSE(ImageStageCoefficients(single, 3, 2, coefs)) << "stage 2 is not used in Mono Single";
+    EXPECT_NE(ImageCoefficientsOfStage(single, 3, 2).status, ImageStageStatus::Fixed)
+        << "stage 2 is not used in Mono Single";
 }
 
 // ---- routing by stage mode ----
