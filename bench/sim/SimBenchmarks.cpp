@@ -4,8 +4,8 @@
 // asks every 2-3 s); receiving a whole coefficient image far faster than the 41 s the
 // line takes at 57600 baud.
 
-#include "SimTestSupport.h"
-#include "UnitProtocol.h"
+#include "tests/support/SimTestSupport.h"
+#include "sim/UnitProtocol.h"
 
 #include <benchmark/benchmark.h>
 

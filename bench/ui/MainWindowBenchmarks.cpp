@@ -5,8 +5,8 @@
 //   xvfb-run -a build/bench/bench_ui        (on an X server)
 
 #include "config/SettingsFile.h"
-#include "ui/StartUp.h"
-#include "ui/frmMain.h"
+#include "ui/startup/StartUp.h"
+#include "ui/mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +88,7 @@ void BM_FullRedrawAndPaint(benchmark::State& state)
     SessionFolder folder;
     vx::Model model;
     SilentOperator op;
-    vx::frmMain window(model, op);
+    vx::MainWindow window(model, op);
     window.load();
     for (int c : {4, 5}) {
         model.table.at(c, 1).StageMode = model.table.at(c, 2).StageMode = int16_t(c == 4 ? 2 : 1);
@@ -117,7 +117,7 @@ void BM_FullRedraw(benchmark::State& state)
     SessionFolder folder;
     vx::Model model;
     SilentOperator op;
-    vx::frmMain window(model, op);
+    vx::MainWindow window(model, op);
     window.load();
     int16_t c = 3;
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 // vorantix-cli new and normalise, run as the real program on real files.
 
-#include "SettingsFileFixture.h"
+#include "tests/support/SettingsFileFixture.h"
 
 #include "tests/support/CliRunner.h"
 

@@ -1,7 +1,7 @@
 // Settings files on disk: the layout the writer produces, what the reader takes, and
 // that a file it refuses changes nothing at all.
 
-#include "SettingsFileFixture.h"
+#include "tests/support/SettingsFileFixture.h"
 
 #include <QProcess>
 

@@ -1,8 +1,8 @@
 // The link's operations against the virtual unit on a pseudo-terminal, through the
 // real QSerialPort. Each test checks what the unit stored, not only what the link said.
 
-#include "LinkTestSupport.h"
-#include "VirtualUnit.h"
+#include "tests/support/LinkTestSupport.h"
+#include "tests/support/VirtualUnit.h"
 #include "link/CommLink.h"
 #include "link/DeviceCommands.h"
 #include "link/EventPump.h"

@@ -1,8 +1,8 @@
 // The whole programming run against the virtual unit: its question, its messages,
 // and what the unit holds afterwards (image, lock, firmware).
 
-#include "LinkTestSupport.h"
-#include "VirtualUnit.h"
+#include "tests/support/LinkTestSupport.h"
+#include "tests/support/VirtualUnit.h"
 #include "tests/support/ScriptedOperator.h"
 #include "design/CoefficientImage.h"
 #include "design/FrequencyResponseDesigns.h"

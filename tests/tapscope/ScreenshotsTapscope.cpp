@@ -9,7 +9,7 @@
 #include "tapscope/TapscopeSession.h"
 #include "tapscope/TapscopeWindow.h"
 
-#include "VirtualUnit.h"
+#include "tests/support/VirtualUnit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Tapscope's session against the virtual unit on a pseudo-terminal, through the real
 // QSerialPort, with a short tick: start-up, readings and the faults of the cycle.
 
-#include "TapscopeTestSupport.h"
+#include "tests/support/TapscopeTestSupport.h"
 
 #include "tapscope/FirmwareCheck.h"
 #include "tapscope/TapscopeTexts.h"

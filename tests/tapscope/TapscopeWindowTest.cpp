@@ -2,7 +2,7 @@
 // does. Messages and file dialogs are answered by the scripted operator; help and the
 // system-information tool go through a launcher that starts nothing.
 
-#include "TapscopeTestSupport.h"
+#include "tests/support/TapscopeTestSupport.h"
 
 #include "tapscope/AboutBox.h"
 #include "tapscope/PlotWidget.h"

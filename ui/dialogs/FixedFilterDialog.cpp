@@ -1,7 +1,7 @@
 #include "FixedFilterDialog.h"
 
 #include "ResponsePlot.h"
-#include "StageDialogCommon.h"
+#include "StageDialog.h"
 
 #include "config/Operator.h"
 
@@ -50,7 +50,7 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
               MaxFilterFrequency(model.settings.CurrentConfiguration))
 {
     const FixedFilterSpec& spec = m_state.spec();
-    setObjectName(QString::fromLatin1(spec.className));
+    setObjectName(QString::fromLatin1(spec.objectName));
     setWindowTitle(QString::fromLatin1(spec.caption) + suffix);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     applyStageDialogLook(this);

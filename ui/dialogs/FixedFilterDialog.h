@@ -3,7 +3,7 @@
 // (FixedFilterRules) decides the sliders, captions and readouts; the dialog wires
 // them to a FixedFilterState and shows the live response of the values on screen.
 
-#include "FixedFilterRules.h"
+#include "ui/rules/FixedFilterRules.h"
 
 #include <QDialog>
 
@@ -66,13 +66,13 @@ private:
         {                                                                                                       \
         }                                                                                                       \
     };
-VX_FIXED_FILTER_DIALOG(CtlLPF, kLowpass)
-VX_FIXED_FILTER_DIALOG(CtlHPF, kHighpass)
-VX_FIXED_FILTER_DIALOG(CtlBPF, kBandpass)
-VX_FIXED_FILTER_DIALOG(CtlBSF, kBandstop)
-VX_FIXED_FILTER_DIALOG(CtlComb, kComb)
-VX_FIXED_FILTER_DIALOG(CtlNotch, kNotch)
-VX_FIXED_FILTER_DIALOG(CtlSlot, kSlot)
+VX_FIXED_FILTER_DIALOG(LowpassDialog, kLowpass)
+VX_FIXED_FILTER_DIALOG(HighpassDialog, kHighpass)
+VX_FIXED_FILTER_DIALOG(BandpassDialog, kBandpass)
+VX_FIXED_FILTER_DIALOG(BandstopDialog, kBandstop)
+VX_FIXED_FILTER_DIALOG(CombDialog, kComb)
+VX_FIXED_FILTER_DIALOG(NotchDialog, kNotch)
+VX_FIXED_FILTER_DIALOG(SlotDialog, kSlot)
 #undef VX_FIXED_FILTER_DIALOG
 
 }  // namespace vx

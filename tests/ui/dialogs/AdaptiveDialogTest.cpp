@@ -1,9 +1,9 @@
 // The adaptive dialogs and the tap distribution dialog offscreen.
 
-#include "DialogTestSupport.h"
+#include "tests/support/DialogTestSupport.h"
 
-#include "ui/dialogs/AdaptiveDialog.h"
-#include "ui/dialogs/CtlMaxTaps.h"
+#include "ui/dialogs/AdaptiveFilterDialog.h"
+#include "ui/dialogs/TapSplitDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +28,7 @@ TEST(AdaptiveDialog, AnOddFilterSizeShowsTheNextEvenValueWithinTheStageTaps)
     model->table.at(0, 1).StageTaps = 1024;
     model->table.at(0, 2).StageTaps = 2576;
     ScriptedOperator op;
-    Ctl1CH dialog(*model, op, QStringLiteral(" Stage 1"));
+    OneChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("1-Channel Adaptive Stage 1"));
     QScrollBar* size = dialog.filterSizeBar();
     EXPECT_EQ(size->maximum(), 1024);
@@ -47,7 +47,7 @@ TEST(AdaptiveDialog, SpanAndDelayReadoutsInMilliseconds)
     auto model = test::modelWithStage(0, 1, kOneChannelAdaptive);
     ScriptedOperator op;
     {
-        Ctl1CH one(*model, op, QStringLiteral(" Stage 1"));
+        OneChannelAdaptiveDialog one(*model, op, QStringLiteral(" Stage 1"));
         EXPECT_EQ(one.spanBar()->minimum(), 1);
         dragTo(one.spanBar(), 1);
         EXPECT_EQ(text(&one, "PSpanTime"), QStringLiteral("0000.083"));
@@ -59,7 +59,7 @@ TEST(AdaptiveDialog, SpanAndDelayReadoutsInMilliseconds)
     EXPECT_EQ(model->table.at(0, 1).AdaptRate, 4);
 
     auto two = test::modelWithStage(1, 1, kTwoChannelAdaptive);
-    Ctl2CH dialog(*two, op, QStringLiteral(" Stage 1"));
+    TwoChannelAdaptiveDialog dialog(*two, op, QStringLiteral(" Stage 1"));
     dragTo(dialog.spanBar(), 0);
     EXPECT_EQ(text(&dialog, "PSpan"), QStringLiteral("0"));
     EXPECT_EQ(text(&dialog, "PSpanTime"), QStringLiteral("0000.000"));
@@ -69,7 +69,7 @@ TEST(AdaptiveDialog, CancelAfterChangingOnlyTheModeAsksAndOkStoresFixed)
 {
     auto model = test::modelWithStage(0, 1, kOneChannelAdaptive);
     ScriptedOperator op;
-    Ctl1CH dialog(*model, op, QStringLiteral(" Stage 1"));
+    OneChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
     dialog.show();
     dialog.findChild<QRadioButton*>(QStringLiteral("AdaptMode2"))->click();
     op.answers.push_back(Answer::Ok);
@@ -85,14 +85,14 @@ TEST(AdaptiveDialog, TwoChannelOptionsAreComparedAndStored)
     const StageRecord before = model->table.at(1, 1);
     ScriptedOperator op;
     {
-        Ctl2CH dialog(*model, op, QStringLiteral(" Stage 1"));
+        TwoChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
         dialog.show();
         dialog.close();  // nothing changed: saved without a question
     }
     EXPECT_TRUE(op.messages.isEmpty());
     EXPECT_EQ(model->table.at(1, 1), before);
 
-    Ctl2CH dialog(*model, op, QStringLiteral(" Stage 1"));
+    TwoChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
     dialog.show();
     dialog.findChild<QRadioButton*>(QStringLiteral("DelayChannel1"))->click();
     dialog.findChild<QAbstractButton*>(QStringLiteral("ReferenceComp"))->click();
@@ -115,7 +115,7 @@ TEST_P(AdjustButton, IsShownOnlyInMonoSeries)
 {
     auto model = test::modelWithStage(GetParam().configuration, 1, kOneChannelAdaptive, GetParam().stageMode);
     ScriptedOperator op;
-    Ctl1CH dialog(*model, op, QStringLiteral(" Stage 1"));
+    OneChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
     dialog.show();
     EXPECT_EQ(dialog.adjustTapsButton()->isVisible(), GetParam().shown);
 }
@@ -132,9 +132,9 @@ TEST(AdaptiveDialog, FilterSizeFollowsANewSplitAsSoonAsTheDistributionDialogClos
     model->table.at(0, 2).StageTaps = 600;
     model->table.at(0, 1).AdaptiveTaps = 2800;
     ScriptedOperator op;
-    Ctl1CH dialog(*model, op, QStringLiteral(" Stage 1"));
+    OneChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
     dialog.show();
-    test::whenModal<CtlMaxTaps>([](CtlMaxTaps* split) {
+    test::whenModal<TapSplitDialog>([](TapSplitDialog* split) {
         EXPECT_EQ(split->windowTitle(), QStringLiteral("Adjust Maximum Filter Size For Filter 1"));
         QTest::keyClick(split, Qt::Key_Escape);  // "&Equal Size"
         split->okButton()->click();
@@ -160,12 +160,12 @@ protected:
         ApplyTypeDefaults(model->table, 3, 2);
         NormaliseStage(model->table, 3, 1);
         NormaliseStage(model->table, 3, 2);
-        dialog = std::make_unique<CtlMaxTaps>(*model, op);
+        dialog = std::make_unique<TapSplitDialog>(*model, op);
         dialog->show();
     }
     ScriptedOperator op;
     std::unique_ptr<Model> model;
-    std::unique_ptr<CtlMaxTaps> dialog;
+    std::unique_ptr<TapSplitDialog> dialog;
 };
 
 TEST_F(TapDistribution, SliderIsClampedToWhatBothStagesNeed)

@@ -1,12 +1,12 @@
 // The equalizer dialogs offscreen: the 20-band sliders and buttons, and the
 // spectral editor driven with mouse events on its drawing.
 
-#include "DialogTestSupport.h"
+#include "tests/support/DialogTestSupport.h"
 
-#include "ui/dialogs/CtlEq.h"
-#include "ui/dialogs/CtlSGE.h"
+#include "ui/dialogs/GraphicEqualizerDialog.h"
+#include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/dialogs/StageResponse.h"
+#include "ui/rules/StageResponse.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,7 +30,7 @@ protected:
         auto& bands = model->table.at(3, 1).EqBandAttenuation;
         bands.fill(40);
         std::copy(head.begin(), head.end(), bands.begin());
-        dialog = std::make_unique<CtlEq>(*model, op, QStringLiteral(" Stage 1"));
+        dialog = std::make_unique<GraphicEqualizerDialog>(*model, op, QStringLiteral(" Stage 1"));
         dialog->show();
     }
     std::vector<int> sliders() const
@@ -42,7 +42,7 @@ protected:
     }
     ScriptedOperator op;
     std::unique_ptr<Model> model;
-    std::unique_ptr<CtlEq> dialog;
+    std::unique_ptr<GraphicEqualizerDialog> dialog;
 };
 
 TEST_F(GraphicEqualizer, SlidersRunFrom0AtTheTopTo40AtTheBottom)
@@ -123,7 +123,7 @@ protected:
     {
         model = test::modelWithStage(5, 1, kSpectralEq);
         model->table.at(5, 1).SpectralEqCurve.fill(level);
-        dialog = std::make_unique<CtlSGE>(*model, op, QStringLiteral(" Stage 1"));
+        dialog = std::make_unique<SpectralEqualizerDialog>(*model, op, QStringLiteral(" Stage 1"));
         dialog->show();
         area = dialog->drawingArea();
     }
@@ -138,7 +138,7 @@ protected:
 
     ScriptedOperator op;
     std::unique_ptr<Model> model;
-    std::unique_ptr<CtlSGE> dialog;
+    std::unique_ptr<SpectralEqualizerDialog> dialog;
     SpectralDrawingArea* area = nullptr;
 };
 
@@ -167,7 +167,7 @@ TEST_F(SpectralEqualizer, NewWithTwoClicksDrawsAFallingLine)
 TEST_F(SpectralEqualizer, EditLowersTheCurveAndRedrawsTheChosenRegion)
 {
     open(0.0f);
-    test::whenModal<EDGEDrop>([](EDGEDrop* drop) {
+    test::whenModal<SpectralDropDialog>([](SpectralDropDialog* drop) {
         EXPECT_EQ(drop->windowTitle(), QStringLiteral("Spectral Graphic Edit"));
         EXPECT_FALSE(drop->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_TRUE(drop->option(0)->isChecked());
@@ -193,7 +193,7 @@ TEST_F(SpectralEqualizer, EditLowersTheCurveAndRedrawsTheChosenRegion)
 TEST_F(SpectralEqualizer, EditCancelledInTheDropDialogChangesNothing)
 {
     open(-3.0f);
-    test::whenModal<EDGEDrop>([](EDGEDrop* drop) { QTest::keyClick(drop, Qt::Key_Escape); });
+    test::whenModal<SpectralDropDialog>([](SpectralDropDialog* drop) { QTest::keyClick(drop, Qt::Key_Escape); });
     button(SpectralCurveEditor::EditButton)->click();
     EXPECT_EQ(dialog->editor().mode(), SpectralCurveEditor::Mode::View);
     EXPECT_FLOAT_EQ(dialog->editor().curve()[10], -3.0f);
@@ -215,7 +215,7 @@ TEST_F(SpectralEqualizer, CloseBoxMidDrawingStoresNoMarker)
 TEST_F(SpectralEqualizer, CloseBoxWhileSelectingStoresNoMarker)
 {
     open(-12.0f);
-    test::whenModal<EDGEDrop>([](EDGEDrop* drop) { drop->proceedButton()->click(); });
+    test::whenModal<SpectralDropDialog>([](SpectralDropDialog* drop) { drop->proceedButton()->click(); });
     button(SpectralCurveEditor::EditButton)->click();
     clickAt(10, 0);
     clickAt(50, 0);  // points 11..50 now marked not drawn

@@ -1,0 +1,60 @@
+#pragma once
+// The 20-band graphic equalizer dialog: twenty vertical sliders, 0 dB of cut at the
+// top to 40 at the bottom, with the band operations of EqualizerEditing and the
+// live response of the bands on screen.
+
+#include "config/ConfigurationTable.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace vx {
+
+class Operator;
+class ResponsePlot;
+
+class GraphicEqualizerDialog : public QDialog {
+    Q_OBJECT
+public:
+    GraphicEqualizerDialog(Model& model, Operator& op, const QString& suffix, QWidget* parent = nullptr);
+
+    const std::array<int, kEqBandCount>& bands() const { return m_bands; }
+    QSlider* slider(int band) const { return m_sliders[band]; }
+    QLabel* gainLabel(int band) const { return m_gains[band]; }
+    ResponsePlot* plot() const { return m_plot; }
+    QPushButton* normalizeButton() const { return m_normalize; }
+    QPushButton* makeAllZeroButton() const { return m_allZero; }
+    QPushButton* allDownButton() const { return m_allDown; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void done(int result) override;
+
+private:
+    void bandMoved(int band, int value);
+    void refresh();
+    StageRecord editedRecord() const;
+
+    Model& m_model;
+    Operator& m_op;
+    int m_configuration;
+    int m_stage;
+    std::array<int, kEqBandCount> m_bands{};
+    std::array<QSlider*, kEqBandCount> m_sliders{};
+    std::array<QLabel*, kEqBandCount> m_gains{};
+    ResponsePlot* m_plot = nullptr;
+    QPushButton* m_normalize = nullptr;
+    QPushButton* m_allZero = nullptr;
+    QPushButton* m_allDown = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_updating = false;
+    bool m_closed = false;
+};
+
+}  // namespace vx

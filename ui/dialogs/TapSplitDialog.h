@@ -1,0 +1,74 @@
+#pragma once
+// The tap distribution dialog: moves the boundary between stage 1 and stage 2 of a
+// Mono Series configuration. Rules in TapSplitRules; this wires the slider, the
+// bar picture and the buttons.
+
+#include "ui/rules/TapSplitRules.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace vx {
+
+class Operator;
+struct Model;
+
+// The bar picture: stage 1 in red from the left, stage 2 in blue after it, each
+// labelled with its taps; 3600 units wide, scaled to the widget.
+class TapBarPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit TapBarPicture(QWidget* parent = nullptr);
+    void setTaps(int stage1, int stage2);
+    QSize sizeHint() const override { return {480, 64}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int m_stage1 = 0;
+    int m_stage2 = 0;
+};
+
+class TapSplitDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Works on stages 1 and 2 of CurrentConfiguration.
+    TapSplitDialog(Model& model, Operator& op, QWidget* parent = nullptr);
+
+    int stage1Taps() const { return m_stage1; }
+    int stage2Taps() const { return m_stage2; }
+    QSlider* slider() const { return m_slider; }
+    QPushButton* equalSizeButton() const { return m_equal; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void done(int result) override;
+
+protected:
+    // Escape presses "&Equal Size" (the dialog's cancel button) instead of closing.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void sliderChanged(int value);
+    void equalSize();
+
+    Model& m_model;
+    Operator& m_op;
+    int m_configuration;
+    TapSplitLimits m_limits;
+    int m_stage1 = 0;
+    int m_stage2 = 0;
+    QSlider* m_slider = nullptr;
+    TapBarPicture* m_picture = nullptr;
+    QPushButton* m_equal = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_updating = false;
+    bool m_closed = false;
+};
+
+}  // namespace vx
