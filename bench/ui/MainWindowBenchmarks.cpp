@@ -4,6 +4,7 @@
 //   build/bench/bench_ui                    (offscreen when there is no display)
 //   xvfb-run -a build/bench/bench_ui        (on an X server)
 
+#include "config/ConfigurationEdits.h"
 #include "config/SettingsFile.h"
 #include "ui/startup/StartUp.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -91,12 +92,9 @@ void BM_FullRedrawAndPaint(benchmark::State& state)
     vx::MainWindow window(model, op);
     window.load();
     for (int c : {4, 5}) {
-        model.table.at(c, 1).StageMode = model.table.at(c, 2).StageMode = int16_t(c == 4 ? 2 : 1);
-        model.table.at(c, 1).LimiterSetting = model.table.at(c, 2).LimiterSetting = 1;
-        model.table.at(c, 1).HpfSetting = model.table.at(c, 2).HpfSetting = int16_t(c == 4 ? 1 : 2);
-        vx::ResetTapSplit(model.table, c);
-        vx::NormaliseStage(model.table, c, 1);
-        vx::NormaliseStage(model.table, c, 2);
+        vx::ChooseStageMode(model.table, c, int16_t(c == 4 ? 2 : 1));
+        vx::SetConfigurationSetting(model.table, c, &vx::StageRecord::LimiterSetting, 1);
+        vx::SetConfigurationSetting(model.table, c, &vx::StageRecord::HpfSetting, int16_t(c == 4 ? 1 : 2));
     }
     window.show();
     QCoreApplication::processEvents();

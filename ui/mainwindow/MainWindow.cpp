@@ -4,6 +4,7 @@
 #include "SignalChainWidget.h"
 #include "StageDialogFactory.h"
 
+#include "config/ConfigurationEdits.h"
 #include "config/SettingsFile.h"
 #include "link/CommLink.h"
 #include "link/DeviceCommands.h"
@@ -584,13 +585,6 @@ void MainWindow::redrawStageMode()
 
 // ---- Handlers ------------------------------------------------------------------------------
 
-void MainWindow::writeBothRecords(int16_t StageRecord::*field, int value)
-{
-    const int c = m_model.settings.CurrentConfiguration;
-    m_model.table.at(c, 1).*field = int16_t(value);
-    m_model.table.at(c, 2).*field = int16_t(value);
-}
-
 void MainWindow::chooseConfiguration(int index)
 {
     if (index < 0)
@@ -603,16 +597,8 @@ void MainWindow::chooseStageMode(int mode)
 {
     if (UpdatingControls())
         return;
-    const int c = m_model.settings.CurrentConfiguration;
-    // Choosing the mode already shown changes nothing (it would lose the tap split).
-    if (m_model.table.at(c, 1).StageMode == mode)
-        return;
-    writeBothRecords(&StageRecord::StageMode, mode);
-    ResetTapSplit(m_model.table, c);
-    NormaliseStage(m_model.table, c, 1);  // Stereo Linked: also copies stage 1 onto stage 2
-    if (mode != 2)
-        NormaliseStage(m_model.table, c, 2);
-    UpdateTabFrame();
+    if (ChooseStageMode(m_model.table, m_model.settings.CurrentConfiguration, int16_t(mode)))
+        UpdateTabFrame();
 }
 
 void MainWindow::chooseStage1Type(int index)
@@ -620,15 +606,11 @@ void MainWindow::chooseStage1Type(int index)
     if (UpdatingControls() || index < 0)
         return;
     const int c = m_model.settings.CurrentConfiguration;
-    m_model.table.at(c, 1).FilterType = int16_t(index);
-    ResetTapSplit(m_model.table, c);
-    ApplyTypeDefaults(m_model.table, c, 1);
-    NormaliseStage(m_model.table, c, 2);
+    ChooseFilterType(m_model.table, c, 1, int16_t(index));
     redraw(1);
     if (m_model.table.at(c, 1).StageMode == 2) {
         // The linked stage 2 follows in its (disabled) list.
         UpdatingGuard updating(*this);
-        m_model.table.at(c, 2).FilterType = int16_t(index);
         m_chain->stageFrame(2)->list()->setCurrentIndex(index);
     }
 }
@@ -637,11 +619,7 @@ void MainWindow::chooseStage2Type(int index)
 {
     if (UpdatingControls() || index < 0)
         return;
-    const int c = m_model.settings.CurrentConfiguration;
-    m_model.table.at(c, 2).FilterType = int16_t(index);
-    ResetTapSplit(m_model.table, c);
-    ApplyTypeDefaults(m_model.table, c, 2);
-    NormaliseStage(m_model.table, c, 1);
+    ChooseFilterType(m_model.table, m_model.settings.CurrentConfiguration, 2, int16_t(index));
     redraw(2);
 }
 
@@ -649,7 +627,8 @@ void MainWindow::chooseLimiter(int setting)
 {
     if (UpdatingControls())
         return;
-    writeBothRecords(&StageRecord::LimiterSetting, setting);
+    SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::LimiterSetting,
+                            int16_t(setting));
     redraw(5);
 }
 
@@ -657,7 +636,8 @@ void MainWindow::chooseHighpass(int setting)
 {
     if (UpdatingControls())
         return;
-    writeBothRecords(&StageRecord::HpfSetting, setting);
+    SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::HpfSetting,
+                            int16_t(setting));
     redraw(6);
 }
 
@@ -665,7 +645,8 @@ void MainWindow::chooseLowpass(int index)
 {
     if (UpdatingControls() || index < 0)
         return;
-    writeBothRecords(&StageRecord::HissFilterSetting, index);
+    SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::HissFilterSetting,
+                            int16_t(index));
     redraw(7);
 }
 
@@ -673,7 +654,8 @@ void MainWindow::chooseAgc(int setting)
 {
     if (UpdatingControls())
         return;
-    writeBothRecords(&StageRecord::AgcSetting, setting);
+    SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::AgcSetting,
+                            int16_t(setting));
     redraw(4);
 }
 

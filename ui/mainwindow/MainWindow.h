@@ -132,8 +132,6 @@ private:
     void updatePicture();
     void selectFirstTab();
     void closeOtherWindows();
-    // Writes one configuration-wide setting into both records of the shown configuration.
-    void writeBothRecords(int16_t StageRecord::*field, int value);
 
     Model& m_model;
     Operator& m_op;

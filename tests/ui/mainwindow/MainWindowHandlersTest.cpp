@@ -54,18 +54,21 @@ TEST(MainWindowHandlers, RedrawsNeverRewriteAStage)
     ASSERT_EQ(h.model.table.at(kD, 1).StageTaps, 2400);
     ASSERT_TRUE(h.clickTab(kD + 1));
 
+    // Mono Single, then Mono Series again, worked by hand:
+    // - Mono Single resets the split to 3600 / 0 and leaves stage 2 unused (type 13);
+    //   the comb's half-length becomes 3600 / 2 = 1800.
+    // - Mono Series resets it to 1800 / 1800: the unused stage 2 becomes Pass Thru
+    //   (the highest type stage 2 may hold), stage 1 stays a comb within 1000..2600,
+    //   its half-length 1800 / 2 = 900, its fundamental 37.5 Hz between
+    //   12000 / (1800 - 99) = 7.05 Hz and 12000 / 99 = 121.2 Hz. Stage 2 keeps its
+    //   lowpass fields: Pass Thru has no rule that touches them.
     ConfigurationTable expected = h.model.table;
-    auto expectMode = [&expected](int mode) {
-        expected.at(kD, 1).StageMode = expected.at(kD, 2).StageMode = int16_t(mode);
-        ResetTapSplit(expected, kD);
-        NormaliseStage(expected, kD, 1);
-        if (mode != 2)
-            NormaliseStage(expected, kD, 2);
-    };
+    expected.at(kD, 1).StageTaps = 1800;
+    expected.at(kD, 1).WindowHalfLength = 900;
+    expected.at(kD, 2).FilterType = kPassThru;
+    expected.at(kD, 2).StageTaps = 1800;
     ASSERT_TRUE(h.chooseStageMode(0));
-    expectMode(0);
     ASSERT_TRUE(h.chooseStageMode(1));
-    expectMode(1);
     ASSERT_TRUE(h.clickTab(1));
     ASSERT_TRUE(h.clickTab(kD + 1));
 
@@ -97,6 +100,8 @@ struct ListClick {
     std::function<void(Model&)> setup;
     int stage;
     int item;
+    // What the click changes in the loaded records, worked by hand.
+    std::function<void(StageRecord& s1, StageRecord& s2)> expected;
 };
 
 // Named in test output instead of printed as bytes.
@@ -105,19 +110,16 @@ void PrintTo(const ListClick& r, std::ostream* os)
     *os << r.name;
 }
 
-// The stage lists' handlers, step by step as the model's functions define them.
-void applyListClick(ConfigurationTable& t, int c, int stage, int item)
-{
-    t.at(c, stage).FilterType = int16_t(item);
-    ResetTapSplit(t, c);
-    ApplyTypeDefaults(t, c, stage);
-    NormaliseStage(t, c, stage == 1 ? 2 : 1);
-    if (stage == 1 && t.at(c, 1).StageMode == 2)
-        t.at(c, 2).FilterType = int16_t(item);
-}
-
+// A configurable configuration after New in Mono Series: two Pass Thru stages with all
+// other fields 0; stage 1 holds 3600 - 1000 = 2600 taps (a fixed stage 2 needs 1000).
 const ListClick kListClicks[] = {
-    {"MonoSingleStageOneLowpass", 3, [](Model&) {}, 1, kLowpass},
+    {"MonoSingleStageOneLowpass", 3, [](Model&) {}, 1, kLowpass,
+     [](StageRecord& s1, StageRecord&) {
+         s1.FilterType = kLowpass;
+         s1.Frequency1 = 2500;
+         s1.Attenuation = 60;
+         s1.WindowHalfLength = 899;  // ((3600 - 1) / 2) / 2
+     }},
     {"MonoSeriesStageTwoAdaptiveResetsTheSplit", 3,
      [](Model& m) {
          setWide(m, 3, &StageRecord::StageMode, 1);
@@ -125,28 +127,71 @@ const ListClick kListClicks[] = {
          m.table.at(3, 2).FilterType = kLowpass;
          m.table.at(3, 1).StageTaps = 2400;
      },
-     2, kOneChannelAdaptive},
+     2, kOneChannelAdaptive,
+     [](StageRecord& s1, StageRecord& s2) {
+         // The split goes back to 1800 / 1800 (stage 1 may hold 1000..3584); the
+         // stage 1 lowpass, loaded with half-length 3, keeps it.
+         s1.StageTaps = 1800;
+         s2.StageTaps = 1800;
+         s2.FilterType = kOneChannelAdaptive;
+         s2.AdaptiveTaps = 1024;  // 1800 taps are not below 1024
+         s2.PredictionSpan = 2;
+         s2.AdaptRate = 8;
+         s2.ModeCode = 1;
+         s2.AdaptAlgorithm = 1;
+         s2.CrashDetect = 1;
+         s2.ProcessorOutput = 1;
+     }},
     {"MonoSeriesStageOneTwoChannel", 4, [](Model& m) { setWide(m, 4, &StageRecord::StageMode, 1); }, 1,
-     kTwoChannelAdaptive},
+     kTwoChannelAdaptive,
+     [](StageRecord& s1, StageRecord& s2) {
+         s1.StageTaps = 1800;  // from 2600 / 1000 to the reset split, within 16..2600
+         s2.StageTaps = 1800;
+         s1.FilterType = kTwoChannelAdaptive;
+         s1.AdaptiveTaps = 1800;  // 1800 taps are not below 1800
+         s1.PredictionSpan = 100;
+         s1.AdaptRate = 16;
+         s1.AdaptAlgorithm = 1;
+         s1.CrashDetect = 1;
+         s1.ModeCode = 1;
+         s1.ProcessorOutput = 1;
+         s1.ReferenceCompensation = 1;
+         s1.DelayChannel = 0;
+     }},
     {"StereoLinkedStageOneNotchLinksStageTwo", 5, [](Model& m) { setWide(m, 5, &StageRecord::StageMode, 2); }, 1,
-     kNotch},
+     kNotch,
+     [](StageRecord& s1, StageRecord& s2) {
+         s1.FilterType = kNotch;
+         s1.Frequency1 = 400;
+         s1.Attenuation = 60;
+         s1.WindowHalfLength = 449;  // ((1800 - 1) / 2) / 2
+         s2.FilterType = kNotch;     // the linked stage takes the type only
+     }},
     {"MonoSeriesStageTwoImportedFile", 6,
      [](Model& m) {
          setWide(m, 6, &StageRecord::StageMode, 1);
          m.table.at(6, 2).ImportFileName = QStringLiteral("old.txt");
      },
-     2, kImportedFile},
+     2, kImportedFile,
+     [](StageRecord& s1, StageRecord& s2) {
+         s1.StageTaps = 1800;  // from 2600 / 1000, within 1000..2600
+         s2.StageTaps = 1800;
+         s2.FilterType = kImportedFile;
+         s2.ImportFileName.clear();
+         s2.ImportCoefficients.fill(0.0f);
+         s2.ImportCoefficients[0] = 1.0f;  // a unit impulse
+     }},
 };
 
 class StageListClick : public ::testing::TestWithParam<ListClick> {};
 
-TEST_P(StageListClick, WritesWhatTheModelRulesGive)
+TEST_P(StageListClick, WritesTheWorkedValues)
 {
     const ListClick& row = GetParam();
     MainWindowHarness h({sessionBytes(row.setup)});
     ASSERT_TRUE(h.clickTab(row.configuration + 1));
     ConfigurationTable expected = h.model.table;
-    applyListClick(expected, row.configuration, row.stage, row.item);
+    row.expected(expected.at(row.configuration, 1), expected.at(row.configuration, 2));
 
     ASSERT_TRUE(h.chooseStageType(row.stage, row.item));
     EXPECT_EQ(h.model.table, expected);
