@@ -6,7 +6,7 @@
 #include "ScriptedOperator.h"
 
 #include "config/ConfigurationTable.h"
-#include "ui/dialogs/StageDialog.h"
+#include "ui/dialogs/ValueScrollBar.h"
 
 #include <QAbstractSlider>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "Launchers.h"
 #include "TransferSession.h"
-#include "ui/startup/Version.h"
+#include "ui/rules/Version.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

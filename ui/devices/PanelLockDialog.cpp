@@ -2,6 +2,7 @@
 
 #include "TransferSession.h"
 #include "link/DeviceCommands.h"
+#include "ui/rules/CloseRules.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -214,10 +215,7 @@ void PanelLockDialog::done(int result)
         StorePanelLock(m_working, session);
         break;
     case PanelLockCloseAction::AskToSave:
-        if (m_context.op.message(QStringLiteral("Press OK to save changes or Cancel to discard."),
-                                 QStringLiteral("Do you want to save your changes ?"), Icon::Exclamation,
-                                 Buttons::OkCancel)
-            == Answer::Ok)
+        if (askToSaveChanges(m_context.op))
             StorePanelLock(m_working, session);
         break;
     case PanelLockCloseAction::Discard:

@@ -1,9 +1,6 @@
 #include "AdaptiveFilterDialog.h"
 
 #include "TapSplitDialog.h"
-#include "StageDialog.h"
-
-#include "config/Operator.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -63,21 +60,14 @@ QGroupBox* optionGroup(QObject* owner, const QString& caption, const char* name,
 }  // namespace
 
 AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operator& op, const QString& suffix, QWidget* parent)
-    : QDialog(parent),
-      m_model(model),
-      m_op(op),
-      m_twoChannel(twoChannel),
-      m_configuration(model.settings.CurrentConfiguration),
-      m_stage(model.settings.CurrentStage)
+    : StageDialog(model, op, parent), m_twoChannel(twoChannel)
 {
-    const StageRecord& record = model.table.at(m_configuration, m_stage);
-    m_stageTaps = record.StageTaps;
-    m_values = AdaptiveValues::fromRecord(record);
+    const StageRecord& stored = record();
+    m_stageTaps = stored.StageTaps;
+    m_values = AdaptiveValues::fromRecord(stored);
 
     setObjectName(QLatin1String(twoChannel ? "Ctl2CH" : "Ctl1CH"));
     setWindowTitle(QLatin1String(twoChannel ? "2-Channel Adaptive" : "1-Channel Adaptive") + suffix);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    applyStageDialogLook(this);
 
     // Filter size.
     m_sizeBar = makeBar("HScroll1", kMinimumAdaptiveTaps, std::max<int>(m_stageTaps, kMinimumAdaptiveTaps), 2,
@@ -150,27 +140,15 @@ AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operat
     options->addStretch(1);
 
     // Buttons.
-    m_ok = new QPushButton(QStringLiteral("OK"));
-    m_ok->setObjectName(QStringLiteral("Command1"));
-    m_ok->setToolTip(QString::fromLatin1(kSaveTooltip));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("Command2"));
-    m_cancel->setToolTip(QStringLiteral("Discards filter settigs"));
-    m_cancel->setAutoDefault(false);
+    m_ok = makeOkButton();
+    m_cancel = makeCancelButton(QStringLiteral("Discards filter settigs"));
     m_adjust = new QPushButton(QStringLiteral("&Adjust Maximum Size"));
     m_adjust->setObjectName(QStringLiteral("AdjustTaps"));
     m_adjust->setToolTip(QStringLiteral("Click to adjust the tap distribution between Stage 1 and Stage 2"));
     m_adjust->setAutoDefault(false);
-    m_adjust->setVisible(record.StageMode == 1);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_adjust->setVisible(stored.StageMode == 1);
     connect(m_adjust, &QPushButton::clicked, this, &AdaptiveFilterDialog::adjustMaximumSize);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_adjust);
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    QHBoxLayout* buttons = buttonRow(m_ok, m_cancel, {m_adjust});
 
     auto* top = new QHBoxLayout;
     top->addLayout(bars);
@@ -241,15 +219,14 @@ void AdaptiveFilterDialog::adjustMaximumSize()
     filterSizeChanged(m_sizeBar->value());
 }
 
-void AdaptiveFilterDialog::done(int result)
+bool AdaptiveFilterDialog::changed() const
 {
-    if (!m_closed) {
-        m_closed = true;
-        StageRecord& record = m_model.table.at(m_configuration, m_stage);
-        if (result == QDialog::Accepted || !m_values.differsFrom(record, m_twoChannel) || askToSaveChanges(m_op))
-            m_values.saveTo(record, m_twoChannel);
-    }
-    QDialog::done(result);
+    return m_values.differsFrom(record(), m_twoChannel);
+}
+
+void AdaptiveFilterDialog::save()
+{
+    m_values.saveTo(record(), m_twoChannel);
 }
 
 }  // namespace vx

@@ -3,9 +3,8 @@
 // ("2-Channel Adaptive"), one class with a two-channel flag. Rules in
 // AdaptiveRules; this wires scroll bars, options and the tap distribution dialog.
 
+#include "StageDialog.h"
 #include "ui/rules/AdaptiveRules.h"
-
-#include <QDialog>
 
 #include <array>
 
@@ -17,10 +16,7 @@ class QScrollBar;
 
 namespace vx {
 
-class Operator;
-struct Model;
-
-class AdaptiveFilterDialog : public QDialog {
+class AdaptiveFilterDialog : public StageDialog {
     Q_OBJECT
 public:
     AdaptiveFilterDialog(bool twoChannel, Model& model, Operator& op, const QString& suffix, QWidget* parent = nullptr);
@@ -34,7 +30,9 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    void done(int result) override;
+protected:
+    bool changed() const override;
+    void save() override;
 
 private:
     void filterSizeChanged(int value);
@@ -42,11 +40,7 @@ private:
     void adjustMaximumSize();
     QRadioButton* option(const QString& name) const;
 
-    Model& m_model;
-    Operator& m_op;
     bool m_twoChannel;
-    int m_configuration;
-    int m_stage;
     int m_stageTaps;
     AdaptiveValues m_values;
     QScrollBar* m_sizeBar = nullptr;
@@ -61,7 +55,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_updating = false;
-    bool m_closed = false;
 };
 
 class OneChannelAdaptiveDialog : public AdaptiveFilterDialog {

@@ -3,9 +3,8 @@
 // (FixedFilterRules) decides the sliders, captions and readouts; the dialog wires
 // them to a FixedFilterState and shows the live response of the values on screen.
 
+#include "StageDialog.h"
 #include "ui/rules/FixedFilterRules.h"
-
-#include <QDialog>
 
 #include <vector>
 
@@ -15,12 +14,10 @@ class QRadioButton;
 
 namespace vx {
 
-class Operator;
 class ResponsePlot;
 class ValueScrollBar;
-struct Model;
 
-class FixedFilterDialog : public QDialog {
+class FixedFilterDialog : public StageDialog {
     Q_OBJECT
 public:
     // Edits the record (CurrentConfiguration, CurrentStage) of `model`, whose type
@@ -36,16 +33,14 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    void done(int result) override;
+protected:
+    bool changed() const override;
+    void save() override;
 
 private:
     void sliderMoved(int slider, int value);
     void refresh();
 
-    Model& m_model;
-    Operator& m_op;
-    int m_configuration;
-    int m_stage;
     FixedFilterState m_state;
     std::vector<ValueScrollBar*> m_bars;
     std::vector<std::vector<QLabel*>> m_readouts;
@@ -54,7 +49,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_updating = false;
-    bool m_closed = false;
 };
 
 // The seven dialogs by their own names.

@@ -1,7 +1,6 @@
 #include "GraphicEqualizerDialog.h"
 
 #include "ResponsePlot.h"
-#include "StageDialog.h"
 
 #include "design/EqualizerEditing.h"
 
@@ -27,20 +26,13 @@ QPushButton* makeButton(const char* text, const char* tooltip, const char* name)
 }  // namespace
 
 GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const QString& suffix, QWidget* parent)
-    : QDialog(parent),
-      m_model(model),
-      m_op(op),
-      m_configuration(model.settings.CurrentConfiguration),
-      m_stage(model.settings.CurrentStage)
+    : StageDialog(model, op, parent)
 {
     setObjectName(QStringLiteral("CtlEq"));
     setWindowTitle(QStringLiteral("20-Band Graphic Equalizer") + suffix);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    applyStageDialogLook(this);
 
-    const StageRecord& record = model.table.at(m_configuration, m_stage);
     for (int i = 0; i < kEqBandCount; ++i)
-        m_bands[i] = std::clamp<int>(record.EqBandAttenuation[i], 0, kBandAttenuationMax);
+        m_bands[i] = std::clamp<int>(record().EqBandAttenuation[i], 0, kBandAttenuationMax);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(2);
@@ -93,9 +85,8 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
     m_normalize = makeButton("Normalize", "Normalize all frequency bands", "Normalize");
     m_allZero = makeButton("Make All 0dB", "Make all bands 0 decibel gain", "MakeAll0dB");
     m_allDown = makeButton("All Down 1dB", "Reduce all gains by 1 decibel", "AllDown1dB");
-    m_ok = makeButton("OK", kSaveTooltip, "Command1");
-    m_ok->setDefault(true);
-    m_cancel = makeButton("Cancel", kDiscardTooltip, "Command2");
+    m_ok = makeOkButton();
+    m_cancel = makeCancelButton();
     connect(m_normalize, &QPushButton::clicked, this, [this] {
         NormalizeBands(m_bands);
         refresh();
@@ -108,16 +99,7 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
         AllBandsDown1dB(m_bands);
         refresh();
     });
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_normalize);
-    buttons->addWidget(m_allZero);
-    buttons->addWidget(m_allDown);
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    QHBoxLayout* buttons = buttonRow(m_ok, m_cancel, {m_normalize, m_allZero, m_allDown});
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
@@ -149,23 +131,20 @@ void GraphicEqualizerDialog::refresh()
 
 StageRecord GraphicEqualizerDialog::editedRecord() const
 {
-    StageRecord r = m_model.table.at(m_configuration, m_stage);
+    StageRecord r = record();
     for (int i = 0; i < kEqBandCount; ++i)
         r.EqBandAttenuation[i] = static_cast<int16_t>(m_bands[i]);
     return r;
 }
 
-void GraphicEqualizerDialog::done(int result)
+bool GraphicEqualizerDialog::changed() const
 {
-    if (!m_closed) {
-        m_closed = true;
-        StageRecord& record = m_model.table.at(m_configuration, m_stage);
-        const StageRecord edited = editedRecord();
-        const bool changed = edited.EqBandAttenuation != record.EqBandAttenuation;
-        if (result == QDialog::Accepted || !changed || askToSaveChanges(m_op))
-            record.EqBandAttenuation = edited.EqBandAttenuation;
-    }
-    QDialog::done(result);
+    return editedRecord().EqBandAttenuation != record().EqBandAttenuation;
+}
+
+void GraphicEqualizerDialog::save()
+{
+    record().EqBandAttenuation = editedRecord().EqBandAttenuation;
 }
 
 }  // namespace vx

@@ -3,9 +3,7 @@
 // top to 40 at the bottom, with the band operations of EqualizerEditing and the
 // live response of the bands on screen.
 
-#include "config/ConfigurationTable.h"
-
-#include <QDialog>
+#include "StageDialog.h"
 
 #include <array>
 
@@ -15,10 +13,9 @@ class QSlider;
 
 namespace vx {
 
-class Operator;
 class ResponsePlot;
 
-class GraphicEqualizerDialog : public QDialog {
+class GraphicEqualizerDialog : public StageDialog {
     Q_OBJECT
 public:
     GraphicEqualizerDialog(Model& model, Operator& op, const QString& suffix, QWidget* parent = nullptr);
@@ -33,17 +30,15 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    void done(int result) override;
+protected:
+    bool changed() const override;
+    void save() override;
 
 private:
     void bandMoved(int band, int value);
     void refresh();
     StageRecord editedRecord() const;
 
-    Model& m_model;
-    Operator& m_op;
-    int m_configuration;
-    int m_stage;
     std::array<int, kEqBandCount> m_bands{};
     std::array<QSlider*, kEqBandCount> m_sliders{};
     std::array<QLabel*, kEqBandCount> m_gains{};
@@ -54,7 +49,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_updating = false;
-    bool m_closed = false;
 };
 
 }  // namespace vx

@@ -1,7 +1,7 @@
 #include "SpectralEqualizerDialog.h"
 
 #include "ResponsePlot.h"
-#include "StageDialog.h"
+#include "SpectralDropDialog.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -19,68 +19,6 @@
 #include <cmath>
 
 namespace vx {
-
-// ---- SpectralDropDialog ----------------------------------------------------------------
-
-SpectralDropDialog::SpectralDropDialog(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("EDGEDrop"));
-    setWindowTitle(QStringLiteral("Spectral Graphic Edit"));
-    // No close box: the dialog ends through Proceed or Cancel (Escape is Cancel).
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-    applyStageDialogLook(this);
-
-    auto* text = new QLabel(QStringLiteral(
-        "Select amount in dB by which to drop the trace prior to editing.  Click on Proceed to drop trace and "
-        "continue edit, or click on Cancel to abort.   NOTE:  If you select Proceed, you will next need to define "
-        "the portion of the trace to be edited by clicking on the left and right edges of the edit region."));
-    text->setObjectName(QStringLiteral("Instructions"));
-    text->setWordWrap(true);
-    text->setMinimumWidth(380);
-
-    auto* frame = new QGroupBox;
-    auto* grid = new QGridLayout(frame);
-    auto* group = new QButtonGroup(this);
-    for (int k = 0; k < kDropOptionCount; ++k) {
-        const QString caption = k == 0 ? QStringLiteral("0dB (No Drop)") : QStringLiteral("%1dB").arg(k * kDropStepDb);
-        auto* option = new QRadioButton(caption);
-        option->setObjectName(QStringLiteral("DropSelect%1").arg(k));
-        group->addButton(option, k);
-        grid->addWidget(option, k % 4, k / 4);
-        m_options[k] = option;
-    }
-    m_options[0]->setChecked(true);
-
-    m_proceed = new QPushButton(QStringLiteral("Proceed"));
-    m_proceed->setObjectName(QStringLiteral("Proceed"));
-    m_proceed->setToolTip(QStringLiteral("Proceed with edit"));
-    m_proceed->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("Cancel"));
-    m_cancel->setToolTip(QStringLiteral("Cancel edit"));
-    m_cancel->setAutoDefault(false);
-    connect(m_proceed, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_proceed);
-    buttons->addWidget(m_cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text);
-    layout->addWidget(frame);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-int SpectralDropDialog::dropDb() const
-{
-    for (int k = 0; k < kDropOptionCount; ++k) {
-        if (m_options[k]->isChecked())
-            return k * kDropStepDb;
-    }
-    return 0;
-}
 
 // ---- SpectralDrawingArea ---------------------------------------------------------
 
@@ -244,24 +182,17 @@ const ButtonSpec kButtons[] = {
     {SpectralCurveEditor::NormalizeButton, "Normalize", "Normalize equalizer", "Normalize"},
     {SpectralCurveEditor::UndoButton, "Undo", "Undo changes", "Undo"},
     {SpectralCurveEditor::AbortButton, "Abort", "Abort changes and restore previous", "Abort"},
-    {SpectralCurveEditor::OkButton, "OK", kSaveTooltip, "Command1"},
-    {SpectralCurveEditor::CancelButton, "Cancel", kDiscardTooltip, "Command2"},
+    {SpectralCurveEditor::OkButton, nullptr, nullptr, nullptr},  // the stage dialogs' OK
+    {SpectralCurveEditor::CancelButton, nullptr, nullptr, nullptr},  // and Cancel
 };
 
 }  // namespace
 
 SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, const QString& suffix, QWidget* parent)
-    : QDialog(parent),
-      m_model(model),
-      m_op(op),
-      m_configuration(model.settings.CurrentConfiguration),
-      m_stage(model.settings.CurrentStage),
-      m_editor(model.table.at(model.settings.CurrentConfiguration, model.settings.CurrentStage).SpectralEqCurve)
+    : StageDialog(model, op, parent), m_editor(record().SpectralEqCurve)
 {
     setObjectName(QStringLiteral("CtlSGE"));
     setWindowTitle(QStringLiteral("Spectral Graphic Equalizer") + suffix);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    applyStageDialogLook(this);
 
     m_area = new SpectralDrawingArea(m_editor);
     connect(m_area, &SpectralDrawingArea::hovered, this, [this](int point, float dB) {
@@ -302,9 +233,16 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
     auto* buttons = new QHBoxLayout;
     for (size_t k = 0; k < std::size(kButtons); ++k) {
         const ButtonSpec& s = kButtons[k];
-        auto* b = new QPushButton(QString::fromLatin1(s.text));
-        b->setObjectName(QString::fromLatin1(s.name));
-        b->setToolTip(QString::fromLatin1(s.tooltip));
+        QPushButton* b = nullptr;
+        if (s.id == SpectralCurveEditor::OkButton) {
+            b = makeOkButton();
+        } else if (s.id == SpectralCurveEditor::CancelButton) {
+            b = makeCancelButton();
+        } else {
+            b = new QPushButton(QString::fromLatin1(s.text));
+            b->setObjectName(QString::fromLatin1(s.name));
+            b->setToolTip(QString::fromLatin1(s.tooltip));
+        }
         b->setAutoDefault(false);
         // Buttons keep their places when others are hidden.
         QSizePolicy sp = b->sizePolicy();
@@ -315,27 +253,24 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
         buttons->addWidget(b);
         m_buttons[k] = b;
     }
-    button(SpectralCurveEditor::OkButton)->setDefault(true);
     connect(button(SpectralCurveEditor::NewButton), &QPushButton::clicked, this, [this] {
         m_editor.startNew();
-        changed();
+        refresh();
     });
     connect(button(SpectralCurveEditor::EditButton), &QPushButton::clicked, this, &SpectralEqualizerDialog::startEdit);
     connect(button(SpectralCurveEditor::NormalizeButton), &QPushButton::clicked, this, [this] {
         clearReadouts();
         m_editor.normalize();
-        changed();
+        refresh();
     });
     connect(button(SpectralCurveEditor::UndoButton), &QPushButton::clicked, this, [this] {
         m_editor.undo();
-        changed();
+        refresh();
     });
     connect(button(SpectralCurveEditor::AbortButton), &QPushButton::clicked, this, [this] {
         m_editor.abort();
-        changed();
+        refresh();
     });
-    connect(button(SpectralCurveEditor::OkButton), &QPushButton::clicked, this, &QDialog::accept);
-    connect(button(SpectralCurveEditor::CancelButton), &QPushButton::clicked, this, &QDialog::reject);
 
     m_plot = new ResponsePlot;
     m_plot->setLevelRange(10.0, -60.0);  // an equalizer cuts at most 40 dB
@@ -350,7 +285,7 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     clearReadouts();
-    changed();
+    refresh();
 }
 
 QPushButton* SpectralEqualizerDialog::button(SpectralCurveEditor::Button which) const
@@ -369,7 +304,7 @@ void SpectralEqualizerDialog::startEdit()
         return;
     m_editor.startEdit(drop.dropDb());
     clearReadouts();
-    changed();
+    refresh();
 }
 
 void SpectralEqualizerDialog::released(int point, float dB)
@@ -379,7 +314,7 @@ void SpectralEqualizerDialog::released(int point, float dB)
     const int right = m_editor.right();
     if (m_editor.click(point, dB))  // completed: the readouts show the right edge
         showReadouts(right, m_editor.curve()[right]);
-    changed();
+    refresh();
 }
 
 void SpectralEqualizerDialog::showReadouts(int point, float dB)
@@ -394,7 +329,7 @@ void SpectralEqualizerDialog::clearReadouts()
     m_level->setText(QStringLiteral("----"));
 }
 
-void SpectralEqualizerDialog::changed()
+void SpectralEqualizerDialog::refresh()
 {
     const unsigned visible = m_editor.visibleButtons();
     for (size_t k = 0; k < std::size(kButtons); ++k)
@@ -403,7 +338,7 @@ void SpectralEqualizerDialog::changed()
     // progress the working curve holds markers no design may see.
     const SpectralCurve& settled = m_editor.settledCurve();
     if (!m_plotted || *m_plotted != settled) {
-        StageRecord r = m_model.table.at(m_configuration, m_stage);
+        StageRecord r = record();
         r.SpectralEqCurve = settled;
         m_plot->showStage(r, SampleRate(m_configuration));
         m_plotted = settled;
@@ -415,24 +350,15 @@ void SpectralEqualizerDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && m_editor.inProgress()) {
         m_editor.abort();
-        changed();
+        refresh();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void SpectralEqualizerDialog::done(int result)
+void SpectralEqualizerDialog::save()
 {
-    if (!m_closed) {
-        m_closed = true;
-        // A drawing or selection still in progress is abandoned first, so its
-        // markers never reach the record.
-        m_editor.abort();
-        const bool save = result == QDialog::Accepted || !m_editor.modified() || askToSaveChanges(m_op);
-        if (save)
-            m_model.table.at(m_configuration, m_stage).SpectralEqCurve = m_editor.curve();
-    }
-    QDialog::done(result);
+    record().SpectralEqCurve = m_editor.curve();
 }
 
 }  // namespace vx

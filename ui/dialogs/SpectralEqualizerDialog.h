@@ -1,41 +1,21 @@
 #pragma once
 // The spectral graphic equalizer: the operator draws the 115-point curve with the
-// mouse (New, or Edit a region after lowering the curve in SpectralDropDialog). The editing
-// rules live in SpectralCurveEditor (design/EqualizerEditing.h); the drawing
+// mouse (New, or Edit a region after lowering the curve in SpectralDropDialog). The
+// editing rules live in SpectralCurveEditor (design/EqualizerEditing.h); the drawing
 // widget maps the pointer with SpectralPlotMap and paints what the editor holds.
 
+#include "StageDialog.h"
 #include "design/EqualizerEditing.h"
-
-#include <QDialog>
 
 #include <array>
 #include <optional>
 
 class QLabel;
 class QPushButton;
-class QRadioButton;
 
 namespace vx {
 
-class Operator;
 class ResponsePlot;
-
-// "Spectral Graphic Edit": how far to lower the curve before a partial redraw.
-class SpectralDropDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit SpectralDropDialog(QWidget* parent = nullptr);
-    // The drop of the chosen option, 5 dB per step.
-    int dropDb() const;
-    QRadioButton* option(int index) const { return m_options[index]; }
-    QPushButton* proceedButton() const { return m_proceed; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-private:
-    std::array<QRadioButton*, kDropOptionCount> m_options{};
-    QPushButton* m_proceed = nullptr;
-    QPushButton* m_cancel = nullptr;
-};
 
 // The drawing: 0 dB at the top, -40 dB at the bottom, point 0 at the left edge
 // and point 114 at the right edge of the plot.
@@ -79,7 +59,7 @@ private:
     QPointF m_pointer{-1, -1};  // last pointer position over the widget, for the drawing preview
 };
 
-class SpectralEqualizerDialog : public QDialog {
+class SpectralEqualizerDialog : public StageDialog {
     Q_OBJECT
 public:
     SpectralEqualizerDialog(Model& model, Operator& op, const QString& suffix, QWidget* parent = nullptr);
@@ -92,24 +72,24 @@ public:
     QLabel* bandwidthLabel() const { return m_bandwidth; }
     QPushButton* button(SpectralCurveEditor::Button which) const;
 
-    void done(int result) override;
-
 protected:
     // Escape while a drawing or a selection is in progress aborts it; the dialog
     // stays open.
     void keyPressEvent(QKeyEvent* event) override;
+    // Normalize alone is no change that asks: only a drawing is.
+    bool changed() const override { return m_editor.modified(); }
+    void save() override;
+    // A drawing or selection still in progress is abandoned first, so its markers
+    // never reach the record.
+    void closing() override { m_editor.abort(); }
 
 private:
     void startEdit();
     void released(int point, float dB);
     void showReadouts(int point, float dB);
     void clearReadouts();
-    void changed();
+    void refresh();
 
-    Model& m_model;
-    Operator& m_op;
-    int m_configuration;
-    int m_stage;
     SpectralCurveEditor m_editor;
     std::optional<SpectralCurve> m_plotted;  // curve whose response the plot shows
     SpectralDrawingArea* m_area = nullptr;
@@ -118,7 +98,6 @@ private:
     QLabel* m_level = nullptr;
     QLabel* m_bandwidth = nullptr;
     std::array<QPushButton*, 7> m_buttons{};
-    bool m_closed = false;
 };
 
 }  // namespace vx

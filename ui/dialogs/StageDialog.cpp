@@ -1,20 +1,13 @@
 #include "StageDialog.h"
 
-#include "config/Operator.h"
+#include "ui/rules/CloseRules.h"
 
+#include <QHBoxLayout>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace vx {
-
-bool askToSaveChanges(Operator& op)
-{
-    return op.message(QString::fromLatin1(kSaveQuestionText), QString::fromLatin1(kSaveQuestionTitle),
-                      Icon::Exclamation, Buttons::OkCancel)
-           == Answer::Ok;
-}
 
 void applyStageDialogLook(QWidget* dialog)
 {
@@ -41,40 +34,66 @@ void applyStageDialogLook(QWidget* dialog)
     dialog->setFont(f);
 }
 
-ValueScrollBar::ValueScrollBar(bool reversed, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_reversed(reversed)
+StageDialog::StageDialog(Model& model, Operator& op, QWidget* parent)
+    : QDialog(parent),
+      m_model(model),
+      m_op(op),
+      m_configuration(model.settings.CurrentConfiguration),
+      m_stage(model.settings.CurrentStage)
 {
-    connect(this, &QScrollBar::valueChanged, this, [this] { emit shownValueChanged(shownValue()); });
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    applyStageDialogLook(this);
 }
 
-void ValueScrollBar::setValueRange(int minimum, int maximum)
+void StageDialog::done(int result)
 {
-    const int shown = shownValue();
-    m_minimum = minimum;
-    m_maximum = std::max(minimum, maximum);
-    const QSignalBlocker block(this);
-    setRange(m_minimum, m_maximum);
-    setValue(toPosition(std::clamp(shown, m_minimum, m_maximum)));
+    if (!m_closed) {
+        m_closed = true;
+        closing();
+        switch (stageDialogCloseAction(result == QDialog::Accepted, changed(), savesUnchanged())) {
+        case StageDialogCloseAction::Save:
+            save();
+            break;
+        case StageDialogCloseAction::AskToSave:
+            if (askToSaveChanges(m_op))
+                save();
+            break;
+        case StageDialogCloseAction::Discard:
+            break;
+        }
+    }
+    QDialog::done(result);
 }
 
-int ValueScrollBar::shownValue() const
+QPushButton* StageDialog::makeOkButton()
 {
-    return m_reversed ? m_minimum + m_maximum - value() : value();
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setToolTip(QString::fromLatin1(kSaveTooltip));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    return ok;
 }
 
-void ValueScrollBar::setShownValue(int value)
+QPushButton* StageDialog::makeCancelButton(const QString& tooltip)
 {
-    setValue(toPosition(std::clamp(value, m_minimum, m_maximum)));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setToolTip(tooltip);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return cancel;
 }
 
-void ValueScrollBar::setSteps(int small, int large)
+QHBoxLayout* StageDialog::buttonRow(QPushButton* ok, QPushButton* cancel, std::initializer_list<QWidget*> leading)
 {
-    setSingleStep(small);
-    setPageStep(large);
-}
-
-int ValueScrollBar::toPosition(int value) const
-{
-    return m_reversed ? m_minimum + m_maximum - value : value;
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : leading)
+        row->addWidget(w);
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 }  // namespace vx

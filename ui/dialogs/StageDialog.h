@@ -1,56 +1,66 @@
 #pragma once
-// What the stage dialogs share: the save question, the look (white bold text on a
-// dark ground), and a horizontal scroll bar that can run reversed.
+// What every stage dialog shares: the record it edits (CurrentConfiguration and
+// CurrentStage when it opens), the look (white bold text on a dark ground), the OK and
+// Cancel buttons, and the close rule of ui/rules/CloseRules.h over the dialog's
+// working copy: a dialog says whether its copy changed and how to save it.
 
-#include <QScrollBar>
+#include "config/ConfigurationTable.h"
+
+#include <QDialog>
 #include <QString>
 
+#include <initializer_list>
+
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace vx {
 
 class Operator;
 
-inline constexpr char kSaveQuestionText[] = "Press OK to save changes or Cancel to discard.";
-inline constexpr char kSaveQuestionTitle[] = "Do you want to save your changes ?";
 inline constexpr char kSaveTooltip[] = "Saves filter settings";
 inline constexpr char kDiscardTooltip[] = "Discard filter settings";
-
-// Asks the save question (exclamation, OK and Cancel); true when OK saves.
-bool askToSaveChanges(Operator& op);
 
 // White bold 8.25-point text on the dialogs' dark ground, applied to `dialog` and
 // everything in it.
 void applyStageDialogLook(QWidget* dialog);
 
-// A horizontal scroll bar over a range of values that may run reversed (larger
-// values at the left end). Qt's inverted appearance does not turn a scroll bar's
-// arrow buttons and page clicks round, so a reversed bar keeps the ordinary
-// direction internally and mirrors the value: every way of moving it (arrows,
-// page clicks, dragging, keys) moves the value the way the handle goes.
-class ValueScrollBar : public QScrollBar {
+class StageDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ValueScrollBar(bool reversed, QWidget* parent = nullptr);
+    // OK, Cancel, Escape and the close box all end here: the close rule runs once.
+    void done(int result) final;
 
-    bool isReversed() const { return m_reversed; }
-    void setValueRange(int minimum, int maximum);
-    int valueMinimum() const { return m_minimum; }
-    int valueMaximum() const { return m_maximum; }
-    // The value shown (not the internal position).
-    int shownValue() const;
-    void setShownValue(int value);
-    void setSteps(int small, int large);
+protected:
+    // A fixed-size dialog with a title and a close box, in the stage dialogs' look.
+    StageDialog(Model& model, Operator& op, QWidget* parent);
 
-signals:
-    // The value changed by the operator or by setShownValue (not blocked).
-    void shownValueChanged(int value);
+    // The working copy differs from what the record holds.
+    virtual bool changed() const = 0;
+    // Writes the working copy into the record.
+    virtual void save() = 0;
+    // Runs before the close rule (the spectral editor abandons a drawing in progress).
+    virtual void closing() {}
+    // Whether a close without OK writes an unchanged working copy back.
+    virtual bool savesUnchanged() const { return true; }
+
+    // "OK": the default button, saves. "Cancel": closes through the close rule.
+    QPushButton* makeOkButton();
+    QPushButton* makeCancelButton(const QString& tooltip = QString::fromLatin1(kDiscardTooltip));
+    // The dialog's bottom row: `leading` at the left, then `ok` and `cancel` at the right.
+    static QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel, std::initializer_list<QWidget*> leading = {});
+
+    StageRecord& record() { return m_model.table.at(m_configuration, m_stage); }
+    const StageRecord& record() const { return m_model.table.at(m_configuration, m_stage); }
+
+    Model& m_model;
+    Operator& m_op;
+    const int m_configuration;
+    const int m_stage;
 
 private:
-    int toPosition(int value) const;
-    bool m_reversed;
-    int m_minimum = 0;
-    int m_maximum = 0;
+    bool m_closed = false;
 };
 
 }  // namespace vx

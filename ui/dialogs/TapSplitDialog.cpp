@@ -1,9 +1,5 @@
 #include "TapSplitDialog.h"
 
-#include "StageDialog.h"
-
-#include "config/Operator.h"
-
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,12 +43,10 @@ void TapBarPicture::paintEvent(QPaintEvent*)
 }
 
 TapSplitDialog::TapSplitDialog(Model& model, Operator& op, QWidget* parent)
-    : QDialog(parent), m_model(model), m_op(op), m_configuration(model.settings.CurrentConfiguration)
+    : StageDialog(model, op, parent)
 {
     setObjectName(QStringLiteral("CtlMaxTaps"));
     setWindowTitle(tapSplitCaption(m_configuration));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    applyStageDialogLook(this);
 
     const StageRecord& s1 = model.table.at(m_configuration, 1);
     const StageRecord& s2 = model.table.at(m_configuration, 2);
@@ -138,21 +132,18 @@ void TapSplitDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TapSplitDialog::done(int result)
+bool TapSplitDialog::changed() const
 {
-    if (!m_closed) {
-        m_closed = true;
-        StageRecord& s1 = m_model.table.at(m_configuration, 1);
-        StageRecord& s2 = m_model.table.at(m_configuration, 2);
-        const bool changed = s1.StageTaps != m_stage1 || s2.StageTaps != m_stage2;
-        if (result == QDialog::Accepted || (changed && askToSaveChanges(m_op))) {
-            s1.StageTaps = static_cast<int16_t>(m_stage1);
-            s2.StageTaps = static_cast<int16_t>(m_stage2);
-            NormaliseStage(m_model.table, m_configuration, 1);
-            NormaliseStage(m_model.table, m_configuration, 2);
-        }
-    }
-    QDialog::done(result);
+    return m_model.table.at(m_configuration, 1).StageTaps != m_stage1
+           || m_model.table.at(m_configuration, 2).StageTaps != m_stage2;
+}
+
+void TapSplitDialog::save()
+{
+    m_model.table.at(m_configuration, 1).StageTaps = static_cast<int16_t>(m_stage1);
+    m_model.table.at(m_configuration, 2).StageTaps = static_cast<int16_t>(m_stage2);
+    NormaliseStage(m_model.table, m_configuration, 1);
+    NormaliseStage(m_model.table, m_configuration, 2);
 }
 
 }  // namespace vx

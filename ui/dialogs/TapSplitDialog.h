@@ -3,18 +3,14 @@
 // Mono Series configuration. Rules in TapSplitRules; this wires the slider, the
 // bar picture and the buttons.
 
+#include "StageDialog.h"
 #include "ui/rules/TapSplitRules.h"
-
-#include <QDialog>
 
 class QLabel;
 class QPushButton;
 class QSlider;
 
 namespace vx {
-
-class Operator;
-struct Model;
 
 // The bar picture: stage 1 in red from the left, stage 2 in blue after it, each
 // labelled with its taps; 3600 units wide, scaled to the widget.
@@ -33,7 +29,7 @@ private:
     int m_stage2 = 0;
 };
 
-class TapSplitDialog : public QDialog {
+class TapSplitDialog : public StageDialog {
     Q_OBJECT
 public:
     // Works on stages 1 and 2 of CurrentConfiguration.
@@ -46,19 +42,19 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    void done(int result) override;
-
 protected:
     // Escape presses "&Equal Size" (the dialog's cancel button) instead of closing.
     void keyPressEvent(QKeyEvent* event) override;
+    bool changed() const override;
+    // Both stages' taps, then both stages normalised.
+    void save() override;
+    // An unchanged split is not written back: its save would normalise both stages.
+    bool savesUnchanged() const override { return false; }
 
 private:
     void sliderChanged(int value);
     void equalSize();
 
-    Model& m_model;
-    Operator& m_op;
-    int m_configuration;
     TapSplitLimits m_limits;
     int m_stage1 = 0;
     int m_stage2 = 0;
@@ -68,7 +64,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_updating = false;
-    bool m_closed = false;
 };
 
 }  // namespace vx

@@ -91,7 +91,7 @@ private slots:
     void exitProgram();
     void choosePort(int port);
 
-    // Device windows, About, help and Tapscope (MainWindowDeviceCommands.cpp).
+    // Device windows, About, help and Tapscope.
     void programUnit();
     void editPanelLock();
     void unlockPanel();
@@ -122,7 +122,7 @@ private:
     QWidget* buildToolRow();
     QWidget* buildTabFrame();
     // Sets up the device commands; the timer's fatal messages go to this window's
-    // operator until it is destroyed (MainWindowDeviceCommands.cpp).
+    // operator until it is destroyed.
     void enableDeviceCommands();
     void releaseDeviceCommands();
 

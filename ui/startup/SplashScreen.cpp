@@ -1,6 +1,6 @@
 #include "SplashScreen.h"
 
-#include "Version.h"
+#include "ui/rules/Version.h"
 
 #include <QLabel>
 #include <QPainter>

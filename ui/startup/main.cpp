@@ -2,7 +2,7 @@
 
 #include "MessageBoxOperator.h"
 #include "StartUp.h"
-#include "Version.h"
+#include "ui/rules/Version.h"
 #include "ui/mainwindow/MainWindow.h"
 
 #include "config/ConfigurationTable.h"

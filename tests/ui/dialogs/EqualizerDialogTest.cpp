@@ -4,6 +4,7 @@
 #include "tests/support/DialogTestSupport.h"
 
 #include "ui/dialogs/GraphicEqualizerDialog.h"
+#include "ui/dialogs/SpectralDropDialog.h"
 #include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
 #include "ui/rules/StageResponse.h"

@@ -9,7 +9,8 @@
 #include "ui/dialogs/TapSplitDialog.h"
 #include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/FixedFilterDialog.h"
-#include "ui/dialogs/StageDialog.h"
+#include "ui/dialogs/SpectralDropDialog.h"
+#include "ui/dialogs/ValueScrollBar.h"
 
 #include "config/ConfigurationTable.h"
 #include "config/Operator.h"

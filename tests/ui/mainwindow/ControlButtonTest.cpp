@@ -2,7 +2,7 @@
 // what the dialog does reaches the record the window shows.
 
 #include "tests/support/MainWindowHarness.h"
-#include "ui/dialogs/StageDialog.h"
+#include "ui/dialogs/ValueScrollBar.h"
 
 #include <QAbstractSlider>
 #include <QDialog>

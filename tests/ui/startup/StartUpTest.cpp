@@ -5,7 +5,7 @@
 #include "config/Trace.h"
 #include "tests/support/ScriptedOperator.h"
 #include "ui/startup/StartUp.h"
-#include "ui/startup/Version.h"
+#include "ui/rules/Version.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/startup/SplashScreen.h"
 
