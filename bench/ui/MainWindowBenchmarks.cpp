@@ -8,6 +8,7 @@
 #include "config/SettingsFile.h"
 #include "ui/startup/StartUp.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "tests/support/ScriptedOperator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,14 +23,6 @@
 #include <chrono>
 
 namespace {
-
-// Answers every message with OK and every file dialog with Cancel.
-class SilentOperator : public vx::Operator {
-public:
-    void beep() override {}
-    vx::Answer message(const QString&, const QString&, vx::Icon, vx::Buttons) override { return vx::Answer::Ok; }
-    QString chooseFile(const vx::FileDialogRequest&) override { return {}; }
-};
 
 // A fixture folder, current while the benchmark runs, with a "Last Session.vrx" of
 // the factory configurations to restore.
@@ -61,7 +54,7 @@ void BM_StartUpToMainWindowShown(benchmark::State& state)
     SessionFolder folder;
     for (auto _ : state) {
         vx::Model model;
-        SilentOperator op;
+        vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
         const auto start = std::chrono::steady_clock::now();
         vx::StartUp startUp(model, op, 0);
         QEventLoop loop;
@@ -88,7 +81,7 @@ void BM_FullRedrawAndPaint(benchmark::State& state)
 {
     SessionFolder folder;
     vx::Model model;
-    SilentOperator op;
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
     vx::MainWindow window(model, op);
     window.load();
     for (int c : {4, 5}) {
@@ -114,7 +107,7 @@ void BM_FullRedraw(benchmark::State& state)
 {
     SessionFolder folder;
     vx::Model model;
-    SilentOperator op;
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
     vx::MainWindow window(model, op);
     window.load();
     int16_t c = 3;

@@ -9,7 +9,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 using test::CliRun;
 

@@ -13,7 +13,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 class FileCommands : public SettingsFileFixture {
 protected:

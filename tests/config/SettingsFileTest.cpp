@@ -15,7 +15,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 class SettingsFile : public SettingsFileFixture {};
 

@@ -109,7 +109,7 @@ class Import : public ::testing::TestWithParam<ImportCase> {
 protected:
     vx::test::ScratchDirectory dir;
     vx::ConfigurationTable table = tableWithStage(vx::kImportedFile);
-    vx::ScriptedOperator op;
+    vx::test::ScriptedOperator op;
 };
 
 TEST_P(Import, StoresTheFilesValues)
@@ -164,7 +164,7 @@ TEST_P(ImportRejects, WithTheInvalidFileMessageAndKeepsTheRecord)
     if (!GetParam().content.isNull()) {
         ASSERT_TRUE(vx::test::writeFile(path, GetParam().content));
     }
-    vx::ScriptedOperator op;
+    vx::test::ScriptedOperator op;
     EXPECT_FALSE(vx::ImportCoefFile(table, kConfig, kStage, path, op));
     EXPECT_EQ(table.at(kConfig, kStage), before);
     ASSERT_EQ(op.messages.size(), 1);
@@ -200,7 +200,7 @@ TEST(ImportOfAHugeFile, StopsAtItsFirstOverlongLine)
     }
     vx::ConfigurationTable table = tableWithStage(vx::kImportedFile);
     const vx::StageRecord before = table.at(kConfig, kStage);
-    vx::ScriptedOperator op;
+    vx::test::ScriptedOperator op;
     EXPECT_FALSE(vx::ImportCoefFile(table, kConfig, kStage, path, op));
     EXPECT_EQ(table.at(kConfig, kStage), before);
     ASSERT_EQ(op.messages.size(), 1);
@@ -219,7 +219,7 @@ TEST(ImportedFileName, WithLineBreaksAndAQuoteSurvivesSaveAndOpen)
     model->table.at(kConfig, kStage).FilterType = vx::kImportedFile;
     model->table.at(kConfig, 2).FilterType = vx::kNotch;  // an item after the name that must stay in place
     model->table.at(kConfig, 2).Frequency1 = 1234;
-    vx::ScriptedOperator op;
+    vx::test::ScriptedOperator op;
     ASSERT_TRUE(vx::ImportCoefFile(model->table, kConfig, kStage, path, op));
     vx::NormaliseAll(model->table);
     const vx::ConfigurationTable saved = model->table;

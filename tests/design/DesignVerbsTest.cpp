@@ -17,6 +17,7 @@ namespace vx {
 namespace {
 
 using test::CliRun;
+using test::ScriptedOperator;
 using test::runCli;
 
 class DesignVerbs : public ::testing::Test {

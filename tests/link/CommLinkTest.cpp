@@ -26,6 +26,7 @@ namespace {
 
 using test::PortsFolder;
 using test::RecordingView;
+using test::ScriptedOperator;
 using test::TickScope;
 using test::TraceRecorder;
 using test::VirtualUnit;

@@ -17,6 +17,7 @@ namespace vx {
 namespace {
 
 using test::PortsFolder;
+using test::ScriptedOperator;
 using test::VirtualUnit;
 
 using test::CliRun;

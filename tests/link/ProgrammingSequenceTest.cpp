@@ -20,6 +20,7 @@ namespace {
 
 using test::PortsFolder;
 using test::RecordingView;
+using test::ScriptedOperator;
 using test::TickScope;
 using test::VirtualUnit;
 

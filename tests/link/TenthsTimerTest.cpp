@@ -14,6 +14,7 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
 using test::TickScope;
 
 TEST(TenthsTimer, StartWithZeroHasExpiredAtOnce)

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace vx::sim;
-using vx::simtest::makeTestImage;
-using vx::simtest::xmodemBlock;
+using vx::test::makeTestImage;
+using vx::test::xmodemBlock;
 
 namespace {
 
@@ -254,7 +254,7 @@ TEST(UnitProtocol, AcceptedImageIsStoredAndItsSumReportedHalfASecondAfterEot)
     EXPECT_TRUE(h.advance(400).isEmpty());
     const QByteArray report = h.advance(200);
     const QByteArray expected = "The filter CheckSum is: 0x"
-        + QByteArray::number(vx::simtest::byteSum(image), 16).toUpper().rightJustified(8, '0');
+        + QByteArray::number(vx::test::byteSum(image), 16).toUpper().rightJustified(8, '0');
     EXPECT_EQ(report, expected + "\r\n");
     EXPECT_EQ(report.left(34).size(), 34);
     EXPECT_EQ(h.state.filterImage, image);
@@ -279,7 +279,7 @@ TEST(UnitProtocol, CorruptFilterChecksumFlagReportsTheSumPlusOne)
     Harness h(options);
     const QByteArray image = makeTestImage();
     const QByteArray report = uploadFilter(h, image);
-    const QByteArray expected = QByteArray::number(vx::simtest::byteSum(image) + 1, 16).toUpper().rightJustified(8, '0');
+    const QByteArray expected = QByteArray::number(vx::test::byteSum(image) + 1, 16).toUpper().rightJustified(8, '0');
     EXPECT_TRUE(report.contains("0x" + expected)) << report.constData();
 }
 
@@ -538,7 +538,7 @@ ParsedReply parseReply(const QByteArray& r)
             return p;
         const QByteArray data = r.mid(at, taps);
         p.data.push_back(data);
-        p.dataChecksumsGood = p.dataChecksumsGood && quint8(vx::simtest::byteSum(data)) == quint8(r[at + taps]);
+        p.dataChecksumsGood = p.dataChecksumsGood && quint8(vx::test::byteSum(data)) == quint8(r[at + taps]);
         at += taps + 1;
     }
     p.ok = at == r.size();

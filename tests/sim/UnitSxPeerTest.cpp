@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using vx::test::VirtualUnit;
-using namespace vx::simtest;
+using namespace vx::test;
 
 namespace {
 

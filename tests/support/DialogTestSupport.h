@@ -1,9 +1,10 @@
 #pragma once
 // Shared by the stage dialog tests: a model with one stage set up as a test needs
-// it, the operator that answers questions, and helpers that act as the operator
-// does (dragging a scroll bar, answering a nested modal dialog).
+// it, the operator that answers questions, and dragging a scroll bar as the operator
+// does. A nested modal dialog is answered with WhenShown (WindowWatcher.h).
 
 #include "ScriptedOperator.h"
+#include "WindowWatcher.h"
 
 #include "config/ConfigurationTable.h"
 #include "ui/dialogs/ValueScrollBar.h"
@@ -51,23 +52,6 @@ inline void dragTo(QAbstractSlider* slider, int value)
     slider->setSliderDown(true);
     slider->setSliderPosition(value);
     slider->setSliderDown(false);
-}
-
-// Runs `action` on the modal dialog of type T as soon as it is shown (a nested
-// exec()). The test's CTest timeout ends a run where it never appears.
-template <typename T>
-void whenModal(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
 }
 
 }  // namespace vx::test

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers of the device link tests: a private ports folder, a faster tick, a view
-// that records what the link showed, and the link's trace captured as text.
+// Helpers of the device link tests: a faster tick, a view that records what the link
+// showed, the link's trace captured as text, a pty peer played by the test, firmware
+// files made by the committed generator. The private ports folder is PortsFolder.h.
 
 #include "config/ConfigurationTable.h"
 #include "link/CommLink.h"
 #include "link/TenthsTimer.h"
+#include "PortsFolder.h"
 #include "TestFiles.h"
 
 #include <QByteArray>
@@ -14,7 +16,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -24,38 +25,6 @@
 #include <unistd.h>
 
 namespace vx::test {
-
-// Points $XDG_CONFIG_HOME at a temporary folder whose ports/COM1..COM9 links all lead
-// nowhere until a test points one at a device, so no test ever opens a real port.
-class PortsFolder {
-public:
-    PortsFolder()
-    {
-        m_old = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
-        QDir().mkpath(folder());
-        for (int n = 1; n <= 9; ++n)
-            point(n, m_dir.filePath(QStringLiteral("absent/ttyCOM%1").arg(n)));
-    }
-    ~PortsFolder()
-    {
-        if (m_old.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_old);
-    }
-    QString folder() const { return m_dir.filePath(QStringLiteral("vorantix/ports")); }
-    void point(int n, const QString& device)
-    {
-        const QString link = folder() + QStringLiteral("/COM%1").arg(n);
-        QFile::remove(link);
-        QFile::link(device, link);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_old;
-};
 
 // Runs the link's tick faster for one test; the logic counts the same ticks.
 class TickScope {

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace vx::testing {
+namespace vx::test {
 
 inline Model newModel()
 {
@@ -53,4 +53,4 @@ inline std::set<std::string> shownBlockNames(const SignalChainLayout& l)
     return names;
 }
 
-}  // namespace vx::testing
+}  // namespace vx::test

@@ -1,5 +1,7 @@
 #include "MainWindowHarness.h"
 
+#include "WindowWatcher.h"
+
 #include "config/SettingsFile.h"
 #include "ui/mainwindow/SignalChainWidget.h"
 
@@ -16,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace vx::testing {
+namespace vx::test {
 
 MainWindowHarness::MainWindowHarness() : MainWindowHarness(Options{}) {}
 
@@ -168,28 +170,7 @@ const SignalChainLayout& MainWindowHarness::picture() const
 
 bool MainWindowHarness::answerModal(const std::function<void()>& trigger, const std::function<void(QWidget&)>& act)
 {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QPointer<QWidget> modal = QApplication::activeModalWidget();
-        if (!modal || seen)
-            return;
-        seen = true;
-        poll.stop();
-        act(*modal);
-        // Whatever happened in `act`, the modal loop must end.
-        if (modal && modal->isVisible()) {
-            if (auto* d = qobject_cast<QDialog*>(modal.data()))
-                d->reject();
-            else
-                modal->close();
-        }
-    });
-    poll.start();
-    trigger();
-    poll.stop();
-    return seen;
+    return test::answerModal(trigger, act);
 }
 
-}  // namespace vx::testing
+}  // namespace vx::test

@@ -23,7 +23,7 @@
 
 class QWidget;
 
-namespace vx::testing {
+namespace vx::test {
 
 class MainWindowHarness {
 public:
@@ -88,4 +88,4 @@ private:
     std::unique_ptr<MainWindow> m_window;
 };
 
-}  // namespace vx::testing
+}  // namespace vx::test

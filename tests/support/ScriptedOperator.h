@@ -1,9 +1,14 @@
 #pragma once
 // An Operator for tests: records every beep, message and file request, and answers
-// from queues the test fills. An unexpected question (one no queued answer was left
-// for) is answered with the "negative" button (No / Cancel) instead of hanging on a
-// modal dialog, and fails the test when the operator goes away, unless the test
-// declared it expected (allowUnansweredQuestions).
+// from queues the test fills.
+//
+// Strict (the default): a question no queued answer was left for is answered with the
+// "negative" button (No / Cancel) instead of hanging on a modal dialog, and fails the
+// test when the operator goes away, unless the test declared it expected
+// (allowUnansweredQuestions). Silent: the same answers, never a failure, for programs
+// that only drive windows (screenshot drivers, benchmarks). Agreeing: never a failure
+// either, and a question without a queued answer gets its positive button (OK, Yes;
+// Cancel rather than Retry, so nothing repeats for ever).
 
 #include "config/Operator.h"
 
@@ -11,13 +16,20 @@
 
 #include <QList>
 #include <QString>
-#include <deque>
 
-namespace vx {
+#include <deque>
+#include <functional>
+
+namespace vx::test {
 
 class ScriptedOperator : public Operator {
 public:
-    ScriptedOperator() = default;
+    enum class Mode { Strict, Silent, Agreeing };
+
+    explicit ScriptedOperator(Mode mode = Mode::Strict) : m_mode(mode)
+    {
+        allowUnansweredQuestions = mode != Mode::Strict;
+    }
     ScriptedOperator(const ScriptedOperator&) = delete;
     ScriptedOperator& operator=(const ScriptedOperator&) = delete;
     ~ScriptedOperator() override
@@ -47,21 +59,25 @@ public:
     {
         messages.push_back({text, title, icon, buttons, m_pendingBeep});
         m_pendingBeep = false;
+        if (onMessage)
+            onMessage(messages.back());
         if (!answers.empty()) {
             const Answer a = answers.front();
             answers.pop_front();
             return a;
         }
+        if (buttons != Buttons::Ok)
+            ++unexpectedQuestions;
+        const bool agree = m_mode == Mode::Agreeing;
         switch (buttons) {
         case Buttons::Ok:
             return Answer::Ok;
         case Buttons::OkCancel:
+            return agree ? Answer::Ok : Answer::Cancel;
         case Buttons::RetryCancel:
-            ++unexpectedQuestions;
             return Answer::Cancel;
         case Buttons::YesNo:
-            ++unexpectedQuestions;
-            return Answer::No;
+            return agree ? Answer::Yes : Answer::No;
         }
         return Answer::Ok;
     }
@@ -93,9 +109,12 @@ public:
     // To answer with, first in first out.
     std::deque<Answer> answers;
     std::deque<QString> files;
+    // Runs as each message is shown (e.g. to print it, or to act while it is "open").
+    std::function<void(const Shown&)> onMessage;
 
 private:
+    Mode m_mode;
     bool m_pendingBeep = false;
 };
 
-}  // namespace vx
+}  // namespace vx::test

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-namespace vx::testing {
+namespace vx::test {
 
 // Line numbers of the file, counted from 1 as an editor shows them.
 inline int recordStartLine(int configuration, int stage)
@@ -107,4 +107,4 @@ protected:
     ScriptedOperator op;
 };
 
-}  // namespace vx::testing
+}  // namespace vx::test

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vx::simtest {
+namespace vx::test {
 
 // One open end of the serial line, as a program would hold it.
 class Line {
@@ -271,4 +271,4 @@ inline QByteArray makeTestImage()
     return image;
 }
 
-} // namespace vx::simtest
+} // namespace vx::test

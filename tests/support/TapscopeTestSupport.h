@@ -1,13 +1,15 @@
 #pragma once
-// Helpers for Tapscope's tests: a scripted operator, a private ports folder
-// ($XDG_CONFIG_HOME) with COMn links, the virtual unit holding a known coefficient
-// image, and a session brought up against it with a short tick.
+// Helpers for Tapscope's tests: a scripted operator for Tapscope's own operator
+// interface, the virtual unit holding a known coefficient image on a COMn link of the
+// private ports folder (PortsFolder.h), and a session brought up against it with a
+// short tick.
 
 #include "tapscope/TapscopeOperator.h"
 #include "tapscope/TapscopeSession.h"
 
-#include "VirtualUnit.h"
+#include "PortsFolder.h"
 #include "SimTestSupport.h"
+#include "VirtualUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,9 @@
 #include <functional>
 #include <memory>
 
-namespace vx::tapscope::test {
+namespace vx::test {
 
-// Mode-switch positions of the test image (tests/sim/SimTestSupport.h).
+// Mode-switch positions of the test image (SimTestSupport.h).
 constexpr int kOneStageFixed = 4;  // configuration 3: 3600 taps, 0.5, -0.25, 0.125, ...
 constexpr int kTwoStageFixed = 5;  // configuration 4: 1000 taps decaying, 2600 pass-through
 constexpr int kTwoChannelAdaptive = 2;
@@ -32,8 +34,13 @@ constexpr int kTwoChannelAdaptive = 2;
 // tick on a loaded machine, short enough to run dozens of ticks in a second.
 constexpr int kTestTickMs = 25;
 
-class ScriptedOperator : public Operator {
+class ScriptedTapscopeOperator : public tapscope::Operator {
 public:
+    using Icon = tapscope::Icon;
+    using Buttons = tapscope::Buttons;
+    using Answer = tapscope::Answer;
+    using FileRequest = tapscope::FileRequest;
+
     struct Shown {
         QString text;
         QString title;
@@ -94,26 +101,6 @@ private:
     bool m_pendingBeep = false;
 };
 
-// $XDG_CONFIG_HOME pointed at a private folder, with links COMn -> device.
-class PortsFolder {
-public:
-    PortsFolder()
-    {
-        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
-        QDir(m_home.path()).mkpath(QStringLiteral("vorantix/ports"));
-    }
-    QString folder() const { return m_home.filePath(QStringLiteral("vorantix/ports")); }
-    QString link(int port) const { return folder() + QStringLiteral("/COM%1").arg(port); }
-    void point(int port, const QString& device) const
-    {
-        QFile::remove(link(port));
-        QFile::link(device, link(port));
-    }
-
-private:
-    QTemporaryDir m_home;
-};
-
 // Writes the settings file's first two items (all Tapscope reads).
 inline void writeSession(const QString& folder, const QByteArray& firstItem, const QByteArray& portItem)
 {
@@ -123,14 +110,14 @@ inline void writeSession(const QString& folder, const QByteArray& firstItem, con
 }
 
 // The virtual unit on COMn of `ports`, holding the test coefficient image.
-inline std::unique_ptr<vx::test::VirtualUnit> startUnit(const PortsFolder& ports, int port, QStringList args,
+inline std::unique_ptr<VirtualUnit> startUnit(const PortsFolder& ports, int port, QStringList args,
                                                         bool withImage = true)
 {
-    auto unit = std::make_unique<vx::test::VirtualUnit>(std::move(args), ports.link(port));
+    auto unit = std::make_unique<VirtualUnit>(std::move(args), ports.link(port));
     if (withImage) {
         QFile f(unit->stateDir() + QStringLiteral("/filter.bin"));
         if (f.open(QIODevice::WriteOnly))
-            f.write(vx::simtest::makeTestImage());
+            f.write(makeTestImage());
     }
     if (!unit->start())
         ADD_FAILURE() << "the virtual unit did not start: " << unit->standardError().toStdString();
@@ -138,11 +125,11 @@ inline std::unique_ptr<vx::test::VirtualUnit> startUnit(const PortsFolder& ports
 }
 
 // Ticks the session until `done` or `maxTicks` more ticks have passed.
-inline bool runTicks(TapscopeSession& session, const std::function<bool()>& done, int maxTicks)
+inline bool runTicks(tapscope::TapscopeSession& session, const std::function<bool()>& done, int maxTicks)
 {
     const qint64 until = session.ticks() + maxTicks;
     return QTest::qWaitFor([&] { return done() || session.ticks() >= until; }, maxTicks * kTestTickMs * 20 + 5000)
         && done();
 }
 
-}  // namespace vx::tapscope::test
+}  // namespace vx::test

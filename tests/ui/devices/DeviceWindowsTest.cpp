@@ -25,6 +25,7 @@ namespace vx {
 namespace {
 
 using test::DeviceWindowTest;
+using test::ScriptedOperator;
 using test::VirtualUnit;
 using test::WhenShown;
 

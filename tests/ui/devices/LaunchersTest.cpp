@@ -17,6 +17,8 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
+
 // A program that writes its working directory into `marker` when it runs.
 QString plantProgram(const QString& folder, const QString& name, const QString& marker)
 {

@@ -1,8 +1,7 @@
-// The panel lock dialog: its rules as plain code, the dialog's controls and close
-// paths, and Retrieve against the virtual unit.
+// The panel lock dialog: its controls and close paths, and Retrieve against the
+// virtual unit. Its rules as plain code are tested in tests/ui/rules.
 
 #include "tests/support/DeviceWindowFixture.h"
-#include "ui/rules/PanelLockRules.h"
 #include "ui/devices/PanelLockDialog.h"
 
 #include <QGroupBox>
@@ -17,45 +16,6 @@ namespace vx {
 namespace {
 
 using test::DeviceWindowTest;
-
-struct EnablingCase {
-    int lock;
-    bool modeOptions, levelControls, levelValuesShown;
-};
-class PanelLockEnablingRule : public ::testing::TestWithParam<EnablingCase> {};
-
-TEST_P(PanelLockEnablingRule, EachLockOptionEnablesWhatItLocks)
-{
-    const EnablingCase& c = GetParam();
-    const PanelLockEnabling e = PanelLockEnablingFor(c.lock);
-    EXPECT_EQ(e.modeOptions, c.modeOptions);
-    EXPECT_EQ(e.levelControls, c.levelControls);
-    EXPECT_EQ(e.levelValuesShown, c.levelValuesShown);
-}
-INSTANTIATE_TEST_SUITE_P(Locks, PanelLockEnablingRule,
-                         ::testing::Values(EnablingCase{0, false, false, false}, EnablingCase{1, true, false, false},
-                                           EnablingCase{2, true, true, true}),
-                         [](const auto& info) { return "Lock" + std::to_string(info.param.lock); });
-
-TEST(PanelLockRules, LevelReadoutHasOneDecimalAndTheUnit)
-{
-    const std::pair<int, const char*> cases[] = {
-        {191, "0.0 dB"}, {128, "-31.5 dB"}, {255, "32.0 dB"}, {190, "-0.5 dB"}, {192, "0.5 dB"}};
-    for (const auto& [code, text] : cases)
-        EXPECT_EQ(LevelReadout(code), QString::fromLatin1(text)) << code;
-}
-
-TEST(PanelLockRules, OkAndTheCloseBoxSaveCancelAndEscapeAskOnlyAfterAChange)
-{
-    using C = PanelLockClose;
-    using A = PanelLockCloseAction;
-    const std::tuple<C, bool, A> cases[] = {
-        {C::Ok, true, A::Save},         {C::Ok, false, A::Save},       {C::CloseBox, true, A::Save},
-        {C::Cancel, true, A::AskToSave}, {C::Cancel, false, A::Discard}, {C::Escape, true, A::AskToSave},
-        {C::Escape, false, A::Discard}};
-    for (const auto& [how, changed, action] : cases)
-        EXPECT_EQ(PanelLockCloseActionFor(how, changed), action) << int(how) << changed;
-}
 
 class PanelLockDialogTest : public DeviceWindowTest {
 protected:

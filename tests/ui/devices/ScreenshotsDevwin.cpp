@@ -3,7 +3,9 @@
 // the manual firmware update window and the About box.
 // Usage: screenshots_devwin OUTPUT_FOLDER (run under Xvfb by scripts/screenshots.sh).
 
+#include "tests/support/ScriptedOperator.h"
 #include "tests/support/VirtualUnit.h"
+#include "tests/support/WindowWatcher.h"
 #include "tests/support/LinkTestSupport.h"
 #include "ui/devices/DeviceWindows.h"
 #include "ui/devices/AboutBox.h"
@@ -24,25 +26,6 @@ namespace {
 
 using namespace vx;
 
-// Answers every question with its positive button and prints what it was shown.
-class AgreeingOperator : public Operator {
-public:
-    void beep() override {}
-    Answer message(const QString& text, const QString& title, Icon, Buttons buttons) override
-    {
-        QTextStream(stderr) << "[" << title << "] " << text << '\n';
-        switch (buttons) {
-        case Buttons::YesNo:
-            return Answer::Yes;
-        case Buttons::RetryCancel:
-            return Answer::Cancel;
-        default:
-            return Answer::Ok;
-        }
-    }
-    QString chooseFile(const FileDialogRequest&) override { return {}; }
-};
-
 QString g_out;
 int g_failures = 0;
 
@@ -56,27 +39,6 @@ void save(QWidget& w, const QString& name)
         return;
     }
     QTextStream(stdout) << path << '\n';
-}
-
-// Calls `action` on the first visible top-level W once `ready` holds, from the event
-// loop that the device operations keep pumping.
-template <class W>
-void whenShown(std::function<bool(W&)> ready, std::function<void(W&)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, action]() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* target = qobject_cast<W*>(w);
-            if (target && target->isVisible() && ready(*target)) {
-                timer->stop();
-                timer->deleteLater();
-                action(*target);
-                return;
-            }
-        }
-    });
-    timer->start();
 }
 
 }  // namespace
@@ -103,15 +65,20 @@ int main(int argc, char** argv)
     model.settings.PanelLock = 2;
     model.settings.ModeSwitch = 4;
     model.settings.InputLevel = {185, 201};
-    AgreeingOperator op;
+    // Every question gets its positive button; what was shown goes to stderr.
+    test::ScriptedOperator op(test::ScriptedOperator::Mode::Agreeing);
+    op.onMessage = [](const test::ScriptedOperator::Shown& m) {
+        QTextStream(stderr) << "[" << m.title << "] " << m.text << '\n';
+    };
     DeviceWindowContext context{model, op, nullptr, nullptr, {}, {}};
 
     // The transfer window a while into the filter transfer, then Cancel.
-    whenShown<TransferWindow>([](TransferWindow& w) { return w.packetLabel()->text().toInt() >= 150; },
-                       [](TransferWindow& w) {
-                           save(w, QStringLiteral("devwin-transfer.png"));
-                           w.cancelButton()->click();
-                       });
+    const test::WhenShown<TransferWindow> transfer(
+        [](TransferWindow& w) { return w.packetLabel()->text().toInt() >= 150; },
+        [](TransferWindow& w) {
+            save(w, QStringLiteral("devwin-transfer.png"));
+            w.cancelButton()->click();
+        });
     ProgramFromWindow(context);
 
     {
@@ -133,11 +100,12 @@ int main(int argc, char** argv)
         auto* manual = new ManualUpdateWindow(context);
         manual->show();
         save(*manual, QStringLiteral("devwin-manual-update-1.png"));
-        whenShown<ManualUpdateWindow>([](ManualUpdateWindow& w) { return w.countdownLabel()->text() == "37"; },
-                                     [](ManualUpdateWindow& w) {
-                                         save(w, QStringLiteral("devwin-manual-update-2.png"));
-                                         w.cancelButton()->click();
-                                     });
+        const test::WhenShown<ManualUpdateWindow> waiting(
+            [](ManualUpdateWindow& w) { return w.countdownLabel()->text() == "37"; },
+            [](ManualUpdateWindow& w) {
+                save(w, QStringLiteral("devwin-manual-update-2.png"));
+                w.cancelButton()->click();
+            });
         manual->nextButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -15,6 +15,7 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
 using test::dragTo;
 
 QString text(QWidget* dialog, const char* name)
@@ -134,10 +135,10 @@ TEST(AdaptiveDialog, FilterSizeFollowsANewSplitAsSoonAsTheDistributionDialogClos
     ScriptedOperator op;
     OneChannelAdaptiveDialog dialog(*model, op, QStringLiteral(" Stage 1"));
     dialog.show();
-    test::whenModal<TapSplitDialog>([](TapSplitDialog* split) {
-        EXPECT_EQ(split->windowTitle(), QStringLiteral("Adjust Maximum Filter Size For Filter 1"));
-        QTest::keyClick(split, Qt::Key_Escape);  // "&Equal Size"
-        split->okButton()->click();
+    const test::WhenShown<TapSplitDialog> modal([](TapSplitDialog& split) {
+        EXPECT_EQ(split.windowTitle(), QStringLiteral("Adjust Maximum Filter Size For Filter 1"));
+        QTest::keyClick(&split, Qt::Key_Escape);  // "&Equal Size"
+        split.okButton()->click();
     });
     dialog.adjustTapsButton()->click();
     EXPECT_EQ(model->table.at(0, 1).StageTaps, 1800);

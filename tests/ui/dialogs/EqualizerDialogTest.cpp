@@ -21,6 +21,8 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
+
 // ---- 20-band ----------------------------------------------------------------------
 
 class GraphicEqualizer : public ::testing::Test {
@@ -168,12 +170,12 @@ TEST_F(SpectralEqualizer, NewWithTwoClicksDrawsAFallingLine)
 TEST_F(SpectralEqualizer, EditLowersTheCurveAndRedrawsTheChosenRegion)
 {
     open(0.0f);
-    test::whenModal<SpectralDropDialog>([](SpectralDropDialog* drop) {
-        EXPECT_EQ(drop->windowTitle(), QStringLiteral("Spectral Graphic Edit"));
-        EXPECT_FALSE(drop->windowFlags() & Qt::WindowCloseButtonHint);
-        EXPECT_TRUE(drop->option(0)->isChecked());
-        drop->option(2)->click();  // 10dB
-        drop->proceedButton()->click();
+    const test::WhenShown<SpectralDropDialog> modal([](SpectralDropDialog& drop) {
+        EXPECT_EQ(drop.windowTitle(), QStringLiteral("Spectral Graphic Edit"));
+        EXPECT_FALSE(drop.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(drop.option(0)->isChecked());
+        drop.option(2)->click();  // 10dB
+        drop.proceedButton()->click();
     });
     button(SpectralCurveEditor::EditButton)->click();
     EXPECT_EQ(dialog->editor().mode(), SpectralCurveEditor::Mode::Selecting);
@@ -194,7 +196,7 @@ TEST_F(SpectralEqualizer, EditLowersTheCurveAndRedrawsTheChosenRegion)
 TEST_F(SpectralEqualizer, EditCancelledInTheDropDialogChangesNothing)
 {
     open(-3.0f);
-    test::whenModal<SpectralDropDialog>([](SpectralDropDialog* drop) { QTest::keyClick(drop, Qt::Key_Escape); });
+    const test::WhenShown<SpectralDropDialog> modal([](SpectralDropDialog& drop) { QTest::keyClick(&drop, Qt::Key_Escape); });
     button(SpectralCurveEditor::EditButton)->click();
     EXPECT_EQ(dialog->editor().mode(), SpectralCurveEditor::Mode::View);
     EXPECT_FLOAT_EQ(dialog->editor().curve()[10], -3.0f);
@@ -216,7 +218,7 @@ TEST_F(SpectralEqualizer, CloseBoxMidDrawingStoresNoMarker)
 TEST_F(SpectralEqualizer, CloseBoxWhileSelectingStoresNoMarker)
 {
     open(-12.0f);
-    test::whenModal<SpectralDropDialog>([](SpectralDropDialog* drop) { drop->proceedButton()->click(); });
+    const test::WhenShown<SpectralDropDialog> modal([](SpectralDropDialog& drop) { drop.proceedButton()->click(); });
     button(SpectralCurveEditor::EditButton)->click();
     clickAt(10, 0);
     clickAt(50, 0);  // points 11..50 now marked not drawn

@@ -15,6 +15,7 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
 using test::dragTo;
 
 class FixedDialog : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "config/ConfigurationTable.h"
 #include "config/Operator.h"
+#include "tests/support/ScriptedOperator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,14 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-// No questions are asked while taking pictures; answer Cancel if one ever is.
-class SilentOperator : public vx::Operator {
-public:
-    void beep() override {}
-    vx::Answer message(const QString&, const QString&, vx::Icon, vx::Buttons) override { return vx::Answer::Cancel; }
-    QString chooseFile(const vx::FileDialogRequest&) override { return {}; }
-};
 
 vx::Model& stageModel(vx::Model& model, int configuration, int stage, int16_t type, int16_t stageMode = 0)
 {
@@ -77,7 +70,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "screenshots_dialogs: cannot create %s\n", argv[1]);
         return 1;
     }
-    SilentOperator op;
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);  // no questions while taking pictures
     bool ok = true;
     vx::Model model;
 

@@ -13,7 +13,7 @@
 namespace vx {
 namespace {
 
-using testing::MainWindowHarness;
+using test::MainWindowHarness;
 
 struct OpenCase {
     const char* name;

@@ -32,7 +32,7 @@
 namespace vx {
 namespace {
 
-using testing::MainWindowHarness;
+using test::MainWindowHarness;
 
 using test::WhenShown;
 

@@ -32,7 +32,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 // ---- Redraws never write ------------------------------------------------------------------
 

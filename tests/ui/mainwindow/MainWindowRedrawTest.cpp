@@ -15,7 +15,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 struct RedrawRow {
     const char* name;

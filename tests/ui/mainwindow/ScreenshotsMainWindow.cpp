@@ -15,7 +15,7 @@
 
 namespace {
 
-using vx::testing::MainWindowHarness;
+using vx::test::MainWindowHarness;
 
 bool save(QWidget& w, const QString& folder, const QString& name)
 {

@@ -5,8 +5,8 @@
 #include "ui/rules/SignalChainLayout.h"
 #include "tests/support/MainWindowFixtures.h"
 
-#include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 namespace vx {
 namespace {
 
-using testing::shownBlockNames;
+using test::shownBlockNames;
 
 ChainSettings settingsOf(int mode, int hpf, int limiter, int agc, int hiss, int stage1Type)
 {
@@ -209,7 +209,7 @@ void checkShownPartsKeepTheirOrderAlongEachRow(const SignalChainLayout& layout, 
 
 void checkTextsFitTheirPlaces(const SignalChainLayout& layout, [[maybe_unused]] const Combination& param)
 {
-    const QFontMetrics fm(QApplication::font());
+    const QFontMetrics fm(QGuiApplication::font());
     for (const ChainBlock& b : layout.blocks())
         EXPECT_LE(fm.horizontalAdvance(b.caption) + 4, b.rect.width()) << b.caption.toStdString();
     for (const ChainLabel& l : layout.labels()) {

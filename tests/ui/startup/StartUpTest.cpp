@@ -21,6 +21,8 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
+
 QStringList g_trace;
 
 void traceCollector(QtMsgType, const QMessageLogContext& context, const QString& text)
