@@ -1,8 +1,8 @@
 #pragma once
 // What the program and the unit say to each other on the serial line: the commands,
 // the unit's replies and prompts, and the reply lengths the program's read windows
-// count on. Header-only and free of any code: the device link and the virtual unit
-// (which links nothing of the program) both include it, so neither side can drift.
+// count on. Header-only and free of any code: the device link, Tapscope and the
+// virtual unit (which link nothing of each other) all include it, so no side can drift.
 
 namespace vx::protocol {
 
