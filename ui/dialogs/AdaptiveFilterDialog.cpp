@@ -140,15 +140,12 @@ AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operat
     options->addStretch(1);
 
     // Buttons.
-    m_ok = makeOkButton();
-    m_cancel = makeCancelButton(QStringLiteral("Discards filter settigs"));
-    m_adjust = new QPushButton(QStringLiteral("&Adjust Maximum Size"));
-    m_adjust->setObjectName(QStringLiteral("AdjustTaps"));
-    m_adjust->setToolTip(QStringLiteral("Click to adjust the tap distribution between Stage 1 and Stage 2"));
-    m_adjust->setAutoDefault(false);
+    makeOkCancel(QStringLiteral("Discards filter settigs"));
+    m_adjust = pushButton(QStringLiteral("&Adjust Maximum Size"), "AdjustTaps",
+                          QStringLiteral("Click to adjust the tap distribution between Stage 1 and Stage 2"));
     m_adjust->setVisible(stored.StageMode == 1);
     connect(m_adjust, &QPushButton::clicked, this, &AdaptiveFilterDialog::adjustMaximumSize);
-    QHBoxLayout* buttons = buttonRow(m_ok, m_cancel, {m_adjust});
+    QHBoxLayout* buttons = buttonRow({m_adjust});
 
     auto* top = new QHBoxLayout;
     top->addLayout(bars);

@@ -27,8 +27,6 @@ public:
     QScrollBar* spanBar() const { return m_spanBar; }
     QScrollBar* adaptRateBar() const { return m_rateBar; }
     QPushButton* adjustTapsButton() const { return m_adjust; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     bool changed() const override;
@@ -52,8 +50,6 @@ private:
     QLabel* m_spanTime = nullptr;
     QLabel* m_rateLabel = nullptr;
     QPushButton* m_adjust = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_updating = false;
 };
 

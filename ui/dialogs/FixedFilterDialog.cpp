@@ -106,9 +106,8 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
     m_plot = new ResponsePlot;
     m_plot->setMinimumSize(420, 260);
 
-    m_ok = makeOkButton();
-    m_cancel = makeCancelButton();
-    QHBoxLayout* buttons = buttonRow(m_ok, m_cancel);
+    makeOkCancel();
+    QHBoxLayout* buttons = buttonRow();
 
     auto* top = new QHBoxLayout;
     top->addLayout(controls);

@@ -30,8 +30,6 @@ public:
     // The scroll bar with the given object name ("HScroll1"), or null.
     ValueScrollBar* scrollBar(const char* objectName) const;
     ResponsePlot* plot() const { return m_plot; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     bool changed() const override;
@@ -46,8 +44,6 @@ private:
     std::vector<std::vector<QLabel*>> m_readouts;
     std::vector<QRadioButton*> m_harmonics;
     ResponsePlot* m_plot = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_updating = false;
 };
 

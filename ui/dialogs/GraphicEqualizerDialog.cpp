@@ -14,14 +14,6 @@
 namespace vx {
 namespace {
 
-QPushButton* makeButton(const char* text, const char* tooltip, const char* name)
-{
-    auto* b = new QPushButton(QString::fromLatin1(text));
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(QString::fromLatin1(tooltip));
-    b->setAutoDefault(false);
-    return b;
-}
 
 }  // namespace
 
@@ -82,11 +74,10 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
     m_plot->setLevelRange(10.0, -60.0);  // an equalizer cuts at most 40 dB
     m_plot->setMinimumSize(560, 220);
 
-    m_normalize = makeButton("Normalize", "Normalize all frequency bands", "Normalize");
-    m_allZero = makeButton("Make All 0dB", "Make all bands 0 decibel gain", "MakeAll0dB");
-    m_allDown = makeButton("All Down 1dB", "Reduce all gains by 1 decibel", "AllDown1dB");
-    m_ok = makeOkButton();
-    m_cancel = makeCancelButton();
+    m_normalize = pushButton(QStringLiteral("Normalize"), "Normalize", QStringLiteral("Normalize all frequency bands"));
+    m_allZero = pushButton(QStringLiteral("Make All 0dB"), "MakeAll0dB", QStringLiteral("Make all bands 0 decibel gain"));
+    m_allDown = pushButton(QStringLiteral("All Down 1dB"), "AllDown1dB", QStringLiteral("Reduce all gains by 1 decibel"));
+    makeOkCancel();
     connect(m_normalize, &QPushButton::clicked, this, [this] {
         NormalizeBands(m_bands);
         refresh();
@@ -99,7 +90,7 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
         AllBandsDown1dB(m_bands);
         refresh();
     });
-    QHBoxLayout* buttons = buttonRow(m_ok, m_cancel, {m_normalize, m_allZero, m_allDown});
+    QHBoxLayout* buttons = buttonRow({m_normalize, m_allZero, m_allDown});
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);

@@ -27,8 +27,6 @@ public:
     QPushButton* normalizeButton() const { return m_normalize; }
     QPushButton* makeAllZeroButton() const { return m_allZero; }
     QPushButton* allDownButton() const { return m_allDown; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     bool changed() const override;
@@ -46,8 +44,6 @@ private:
     QPushButton* m_normalize = nullptr;
     QPushButton* m_allZero = nullptr;
     QPushButton* m_allDown = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_updating = false;
 };
 

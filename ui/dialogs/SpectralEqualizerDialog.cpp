@@ -230,19 +230,14 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
     readouts->addWidget(new QLabel(QStringLiteral("dB")));
     readouts->addStretch(1);
 
+    makeOkCancel();
     auto* buttons = new QHBoxLayout;
     for (size_t k = 0; k < std::size(kButtons); ++k) {
         const ButtonSpec& s = kButtons[k];
-        QPushButton* b = nullptr;
-        if (s.id == SpectralCurveEditor::OkButton) {
-            b = makeOkButton();
-        } else if (s.id == SpectralCurveEditor::CancelButton) {
-            b = makeCancelButton();
-        } else {
-            b = new QPushButton(QString::fromLatin1(s.text));
-            b->setObjectName(QString::fromLatin1(s.name));
-            b->setToolTip(QString::fromLatin1(s.tooltip));
-        }
+        QPushButton* b = s.id == SpectralCurveEditor::OkButton       ? m_ok
+                         : s.id == SpectralCurveEditor::CancelButton ? m_cancel
+                                                                     : pushButton(QString::fromLatin1(s.text), s.name,
+                                                                                  QString::fromLatin1(s.tooltip));
         b->setAutoDefault(false);
         // Buttons keep their places when others are hidden.
         QSizePolicy sp = b->sizePolicy();

@@ -65,34 +65,35 @@ void StageDialog::done(int result)
     QDialog::done(result);
 }
 
-QPushButton* StageDialog::makeOkButton()
+QPushButton* StageDialog::pushButton(const QString& text, const char* objectName, const QString& tooltip)
 {
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("Command1"));
-    ok->setToolTip(QString::fromLatin1(kSaveTooltip));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    return ok;
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(objectName));
+    if (!tooltip.isEmpty())
+        b->setToolTip(tooltip);
+    b->setAutoDefault(false);
+    return b;
 }
 
-QPushButton* StageDialog::makeCancelButton(const QString& tooltip)
+void StageDialog::makeOkCancel(const QString& cancelTooltip)
 {
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("Command2"));
-    cancel->setToolTip(tooltip);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    return cancel;
+    m_ok = new QPushButton(QStringLiteral("OK"));
+    m_ok->setObjectName(QStringLiteral("Command1"));
+    m_ok->setToolTip(QString::fromLatin1(kSaveTooltip));
+    m_ok->setDefault(true);
+    m_cancel = pushButton(QStringLiteral("Cancel"), "Command2", cancelTooltip);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QHBoxLayout* StageDialog::buttonRow(QPushButton* ok, QPushButton* cancel, std::initializer_list<QWidget*> leading)
+QHBoxLayout* StageDialog::buttonRow(std::initializer_list<QWidget*> leading) const
 {
     auto* row = new QHBoxLayout;
     for (QWidget* w : leading)
         row->addWidget(w);
     row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    row->addWidget(m_ok);
+    row->addWidget(m_cancel);
     return row;
 }
 

@@ -32,6 +32,9 @@ public:
     // OK, Cancel, Escape and the close box all end here: the close rule runs once.
     void done(int result) final;
 
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
 protected:
     // A fixed-size dialog with a title and a close box, in the stage dialogs' look.
     StageDialog(Model& model, Operator& op, QWidget* parent);
@@ -45,11 +48,13 @@ protected:
     // Whether a close without OK writes an unchanged working copy back.
     virtual bool savesUnchanged() const { return true; }
 
-    // "OK": the default button, saves. "Cancel": closes through the close rule.
-    QPushButton* makeOkButton();
-    QPushButton* makeCancelButton(const QString& tooltip = QString::fromLatin1(kDiscardTooltip));
-    // The dialog's bottom row: `leading` at the left, then `ok` and `cancel` at the right.
-    static QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel, std::initializer_list<QWidget*> leading = {});
+    // A push button that does not become the default by taking the focus.
+    static QPushButton* pushButton(const QString& text, const char* objectName, const QString& tooltip = {});
+    // m_ok, "OK": the default button, saves; m_cancel, "Cancel": closes through the
+    // close rule.
+    void makeOkCancel(const QString& cancelTooltip = QString::fromLatin1(kDiscardTooltip));
+    // The dialog's bottom row: `leading` at the left, then OK and Cancel at the right.
+    QHBoxLayout* buttonRow(std::initializer_list<QWidget*> leading = {}) const;
 
     StageRecord& record() { return m_model.table.at(m_configuration, m_stage); }
     const StageRecord& record() const { return m_model.table.at(m_configuration, m_stage); }
@@ -58,6 +63,8 @@ protected:
     Operator& m_op;
     const int m_configuration;
     const int m_stage;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
 
 private:
     bool m_closed = false;

@@ -72,15 +72,12 @@ TapSplitDialog::TapSplitDialog(Model& model, Operator& op, QWidget* parent)
     m_slider->setValue(m_stage1);
     connect(m_slider, &QSlider::valueChanged, this, &TapSplitDialog::sliderChanged);
 
+    // "&Equal Size" is the default and, for Escape, the cancel button.
     m_equal = new QPushButton(QStringLiteral("&Equal Size"));
     m_equal->setObjectName(QStringLiteral("EqualSize"));
     m_equal->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("&Cancel"));
-    m_cancel->setObjectName(QStringLiteral("Cancel"));
-    m_cancel->setAutoDefault(false);
-    m_ok = new QPushButton(QStringLiteral("&OK"));
-    m_ok->setObjectName(QStringLiteral("OK"));
-    m_ok->setAutoDefault(false);
+    m_cancel = pushButton(QStringLiteral("&Cancel"), "Cancel");
+    m_ok = pushButton(QStringLiteral("&OK"), "OK");
     connect(m_equal, &QPushButton::clicked, this, &TapSplitDialog::equalSize);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

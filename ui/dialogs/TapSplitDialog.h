@@ -39,8 +39,6 @@ public:
     int stage2Taps() const { return m_stage2; }
     QSlider* slider() const { return m_slider; }
     QPushButton* equalSizeButton() const { return m_equal; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     // Escape presses "&Equal Size" (the dialog's cancel button) instead of closing.
@@ -61,8 +59,6 @@ private:
     QSlider* m_slider = nullptr;
     TapBarPicture* m_picture = nullptr;
     QPushButton* m_equal = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_updating = false;
 };
 
