@@ -24,12 +24,7 @@
 namespace vx {
 namespace {
 
-using test::PortsFolder;
-using test::RecordingView;
-using test::ScriptedOperator;
-using test::TickScope;
-using test::TraceRecorder;
-using test::VirtualUnit;
+using namespace test;
 
 // A 25 ms tick: a 2 s window costs half a second, yet the unit's own real-time
 // delays (first NAK after 1 s, checksum report 0.5 s after the end) still fit.

@@ -18,11 +18,7 @@
 namespace vx {
 namespace {
 
-using test::PortsFolder;
-using test::RecordingView;
-using test::ScriptedOperator;
-using test::TickScope;
-using test::VirtualUnit;
+using namespace test;
 
 class RecordingMainWindow : public MainWindowHooks {
 public:
@@ -62,13 +58,7 @@ protected:
     }
     // The shipped firmware file, as the program finds it beside itself.
     static QString shippedFirmware() { return AutomaticFirmwarePath(); }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const auto& m : op.messages)
-            t << m.title;
-        return t;
-    }
+    QStringList titles() const { return op.titles(); }
 
     PortsFolder ports;
     TickScope tick{25};

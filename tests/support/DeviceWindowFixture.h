@@ -76,13 +76,7 @@ protected:
         ports.point(port, unit->devicePath());
         return *unit;
     }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const auto& m : op.messages)
-            t << m.title;
-        return t;
-    }
+    QStringList titles() const { return op.titles(); }
 
     PortsFolder ports;
     TickScope tick{25};  // as the link tests: fast enough, and the unit's own 1 s timings still fit

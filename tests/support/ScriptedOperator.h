@@ -1,6 +1,6 @@
 #pragma once
 // An Operator for tests: records every beep, message and file request, and answers
-// from queues the test fills.
+// from queues the test fills (OperatorScript.h).
 //
 // Strict (the default): a question no queued answer was left for is answered with the
 // "negative" button (No / Cancel) instead of hanging on a modal dialog, and fails the
@@ -10,21 +10,28 @@
 // either, and a question without a queued answer gets its positive button (OK, Yes;
 // Cancel rather than Retry, so nothing repeats for ever).
 
+#include "OperatorScript.h"
+
 #include "config/Operator.h"
 
 #include <gtest/gtest.h>
 
-#include <QList>
 #include <QString>
-
-#include <deque>
-#include <functional>
 
 namespace vx::test {
 
-class ScriptedOperator : public Operator {
+struct ShownMessage {
+    QString text;
+    QString title;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+    bool beepedBefore = false;  // a beep came right before this message
+};
+
+class ScriptedOperator : public Operator, public OperatorScript<ShownMessage, Answer, FileDialogRequest> {
 public:
     enum class Mode { Strict, Silent, Agreeing };
+    using Shown = ShownMessage;
 
     explicit ScriptedOperator(Mode mode = Mode::Strict) : m_mode(mode)
     {
@@ -41,31 +48,12 @@ public:
         }
     }
 
-    struct Shown {
-        QString text;
-        QString title;
-        Icon icon = Icon::None;
-        Buttons buttons = Buttons::Ok;
-        bool beepedBefore = false;  // a beep came right before this message
-    };
-
-    void beep() override
-    {
-        ++beeps;
-        m_pendingBeep = true;
-    }
+    void beep() override { recordBeep(); }
 
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override
     {
-        messages.push_back({text, title, icon, buttons, m_pendingBeep});
-        m_pendingBeep = false;
-        if (onMessage)
-            onMessage(messages.back());
-        if (!answers.empty()) {
-            const Answer a = answers.front();
-            answers.pop_front();
-            return a;
-        }
+        if (const std::optional<Answer> queued = record({text, title, icon, buttons}))
+            return *queued;
         if (buttons != Buttons::Ok)
             ++unexpectedQuestions;
         const bool agree = m_mode == Mode::Agreeing;
@@ -84,11 +72,7 @@ public:
 
     QString chooseFile(const FileDialogRequest& request) override
     {
-        fileRequests.push_back(request);
-        if (files.empty())
-            return {};
-        const QString f = files.front();
-        files.pop_front();
+        const QString f = nextFile(request);
         if (!f.isEmpty())
             dialogName = f;
         return f;
@@ -98,23 +82,13 @@ public:
     QString fileDialogName() const override { return dialogName; }
     void setFileDialogName(const QString& name) override { dialogName = name; }
 
-    // Recorded.
-    int beeps = 0;
     int unexpectedQuestions = 0;
-    QList<Shown> messages;
-    QList<FileDialogRequest> fileRequests;
     QString dialogName;  // the name the file dialog holds now
     // Set by a test that means to leave questions to the default answer.
     bool allowUnansweredQuestions = false;
-    // To answer with, first in first out.
-    std::deque<Answer> answers;
-    std::deque<QString> files;
-    // Runs as each message is shown (e.g. to print it, or to act while it is "open").
-    std::function<void(const Shown&)> onMessage;
 
 private:
     Mode m_mode;
-    bool m_pendingBeep = false;
 };
 
 }  // namespace vx::test

@@ -7,6 +7,7 @@
 #include "tapscope/TapscopeOperator.h"
 #include "tapscope/TapscopeSession.h"
 
+#include "OperatorScript.h"
 #include "PortsFolder.h"
 #include "SimTestSupport.h"
 #include "VirtualUnit.h"
@@ -34,71 +35,38 @@ constexpr int kTwoChannelAdaptive = 2;
 // tick on a loaded machine, short enough to run dozens of ticks in a second.
 constexpr int kTestTickMs = 25;
 
-class ScriptedTapscopeOperator : public tapscope::Operator {
+struct ShownTapscopeMessage {
+    QString text;
+    QString title;
+    tapscope::Icon icon = tapscope::Icon::None;
+    tapscope::Buttons buttons = tapscope::Buttons::Ok;
+    QString details;
+    bool beepedBefore = false;
+};
+
+// Tapscope's operator for tests: records what it was shown and answers from the queue,
+// else Cancel to Retry/Cancel and OK to the rest.
+class ScriptedTapscopeOperator
+    : public tapscope::Operator,
+      public OperatorScript<ShownTapscopeMessage, tapscope::Answer, tapscope::FileRequest> {
 public:
+    using Shown = ShownTapscopeMessage;
     using Icon = tapscope::Icon;
     using Buttons = tapscope::Buttons;
     using Answer = tapscope::Answer;
     using FileRequest = tapscope::FileRequest;
 
-    struct Shown {
-        QString text;
-        QString title;
-        Icon icon = Icon::None;
-        Buttons buttons = Buttons::Ok;
-        QString details;
-        bool beepedBefore = false;
-    };
-
-    void beep() override
-    {
-        ++beeps;
-        m_pendingBeep = true;
-    }
+    void beep() override { recordBeep(); }
 
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons,
                    const QString& details) override
     {
-        messages.push_back({text, title, icon, buttons, details, m_pendingBeep});
-        m_pendingBeep = false;
-        if (onMessage)
-            onMessage(messages.back());
-        if (!answers.empty()) {
-            const Answer a = answers.front();
-            answers.pop_front();
-            return a;
-        }
+        if (const std::optional<Answer> queued = record({text, title, icon, buttons, details}))
+            return *queued;
         return buttons == Buttons::RetryCancel ? Answer::Cancel : Answer::Ok;
     }
 
-    QString chooseSaveFile(const FileRequest& request) override
-    {
-        fileRequests.push_back(request);
-        if (files.empty())
-            return {};
-        const QString f = files.front();
-        files.pop_front();
-        return f;
-    }
-
-    int count(const QString& title) const
-    {
-        int n = 0;
-        for (const Shown& s : messages)
-            n += s.title == title ? 1 : 0;
-        return n;
-    }
-
-    int beeps = 0;
-    QList<Shown> messages;
-    QList<FileRequest> fileRequests;
-    std::deque<Answer> answers;
-    std::deque<QString> files;
-    // Runs while the message is "open" (e.g. to keep it open for some ticks).
-    std::function<void(const Shown&)> onMessage;
-
-private:
-    bool m_pendingBeep = false;
+    QString chooseSaveFile(const FileRequest& request) override { return nextFile(request); }
 };
 
 // Writes the settings file's first two items (all Tapscope reads).
@@ -131,5 +99,23 @@ inline bool runTicks(tapscope::TapscopeSession& session, const std::function<boo
     return QTest::qWaitFor([&] { return done() || session.ticks() >= until; }, maxTicks * kTestTickMs * 20 + 5000)
         && done();
 }
+
+// The fixture of Tapscope's tests against the unit: the private ports folder, a work
+// folder for "Last Session.vrx", the scripted operator, the unit, the session and the
+// count of readings it asked to display.
+class TapscopeOnUnit : public ::testing::Test {
+protected:
+    bool runToDisplays(int n, int maxTicks = 60)
+    {
+        return runTicks(*session, [&] { return displays >= n; }, maxTicks);
+    }
+
+    PortsFolder ports;
+    QTemporaryDir folder;
+    ScriptedTapscopeOperator op;
+    std::unique_ptr<VirtualUnit> unit;
+    std::unique_ptr<tapscope::TapscopeSession> session;
+    int displays = 0;
+};
 
 }  // namespace vx::test

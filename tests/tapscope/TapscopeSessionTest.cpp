@@ -18,7 +18,7 @@ const QString kCommsText = QStringLiteral(
     "Error Finding Vorantix.  Please make sure the Vorantix is turned ON, the COM Port is set correctly, and the "
     "serial cable is not damaged.");
 
-class OnUnit : public ::testing::Test {
+class OnUnit : public TapscopeOnUnit {
 protected:
     void startUnit(QStringList args, int port = 1)
     {
@@ -40,10 +40,6 @@ protected:
             history.push_back({session->ticks(), state, session->requestsSent()});
         });
         return session->load(folder.path());
-    }
-    bool runToDisplays(int n, int maxTicks = 60)
-    {
-        return runTicks(*session, [&] { return displays >= n; }, maxTicks);
     }
     const FilterReading& shown(int filter) const { return session->cycle().displayReadings()[filter - 1]; }
     // Tick at which the cycle first entered `state` after `afterTick`.
@@ -77,12 +73,6 @@ protected:
         int requests;
     };
 
-    PortsFolder ports;
-    QTemporaryDir folder;
-    ScriptedTapscopeOperator op;
-    std::unique_ptr<vx::test::VirtualUnit> unit;
-    std::unique_ptr<TapscopeSession> session;
-    int displays = 0;
     std::vector<Tick> history;
 };
 

@@ -46,7 +46,7 @@ struct RecordingLauncher {
     }
 };
 
-class WindowOnUnit : public ::testing::Test {
+class WindowOnUnit : public TapscopeOnUnit {
 protected:
     void open(QStringList unitArgs, const QString& helpFolder = QStringLiteral(VX_SOURCE_DIR "/data/help"))
     {
@@ -57,10 +57,6 @@ protected:
         QObject::connect(session.get(), &TapscopeSession::displayRequested, [this] { ++displays; });
         ASSERT_TRUE(session->load(folder.path()));
         window->show();
-    }
-    bool runToDisplays(int n, int maxTicks = 60)
-    {
-        return runTicks(*session, [&] { return displays >= n; }, maxTicks);
     }
     // White pixels of the kept trace: what the plot shows of the reading.
     static int tracePixels(const PlotWidget* plot)
@@ -73,14 +69,8 @@ protected:
         return n;
     }
 
-    PortsFolder ports;
-    QTemporaryDir folder;
-    ScriptedTapscopeOperator op;
     RecordingLauncher launcher;
-    std::unique_ptr<vx::test::VirtualUnit> unit;
-    std::unique_ptr<TapscopeSession> session;
     std::unique_ptr<TapscopeWindow> window;
-    int displays = 0;
 };
 
 TEST_F(WindowOnUnit, StartsWithTheCursorAtTap500AndNoTrace)

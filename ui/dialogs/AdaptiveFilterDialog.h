@@ -28,15 +28,14 @@ public:
     QScrollBar* adaptRateBar() const { return m_rateBar; }
     QPushButton* adjustTapsButton() const { return m_adjust; }
 
-protected:
-    bool changed() const override;
-    void save() override;
-
 private:
     void filterSizeChanged(int value);
     void refreshLabels();
     void adjustMaximumSize();
     QRadioButton* option(const QString& name) const;
+    // The close rule's working copy (StageDialog).
+    bool changed() const override;
+    void save() override;
 
     bool m_twoChannel;
     int m_stageTaps;

@@ -31,13 +31,12 @@ public:
     ValueScrollBar* scrollBar(const char* objectName) const;
     ResponsePlot* plot() const { return m_plot; }
 
-protected:
-    bool changed() const override;
-    void save() override;
-
 private:
     void sliderMoved(int slider, int value);
     void refresh();
+    // The close rule's working copy (StageDialog).
+    bool changed() const override;
+    void save() override;
 
     FixedFilterState m_state;
     std::vector<ValueScrollBar*> m_bars;

@@ -28,14 +28,13 @@ public:
     QPushButton* makeAllZeroButton() const { return m_allZero; }
     QPushButton* allDownButton() const { return m_allDown; }
 
-protected:
-    bool changed() const override;
-    void save() override;
-
 private:
     void bandMoved(int band, int value);
     void refresh();
     StageRecord editedRecord() const;
+    // The close rule's working copy (StageDialog).
+    bool changed() const override;
+    void save() override;
 
     std::array<int, kEqBandCount> m_bands{};
     std::array<QSlider*, kEqBandCount> m_sliders{};

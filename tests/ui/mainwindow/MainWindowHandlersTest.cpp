@@ -8,6 +8,7 @@
 #include "config/SettingsFile.h"
 #include "ui/mainwindow/SignalChainWidget.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WorkedEdits.h"
 #include "ui/mainwindow/StageDialogFactory.h"
 
 #include <QAction>
@@ -94,116 +95,36 @@ TEST(MainWindowHandlers, ChoosingTheShownStageModeChangesNothing)
 
 // ---- Stage lists ---------------------------------------------------------------------------
 
-struct ListClick {
-    const char* name;
-    int configuration;
-    std::function<void(Model&)> setup;
-    int stage;
-    int item;
-    // What the click changes in the loaded records, worked by hand.
-    std::function<void(StageRecord& s1, StageRecord& s2)> expected;
-};
+// The stage-mode options and the stage lists, clicked in the window, write exactly the
+// worked values the model's functions are held to (tests/support/WorkedEdits.h).
+class ControlChoice : public ::testing::TestWithParam<WorkedEdit> {};
 
-// Named in test output instead of printed as bytes.
-void PrintTo(const ListClick& r, std::ostream* os)
+TEST_P(ControlChoice, WritesTheWorkedValues)
 {
-    *os << r.name;
-}
-
-// A configurable configuration after New in Mono Series: two Pass Thru stages with all
-// other fields 0; stage 1 holds 3600 - 1000 = 2600 taps (a fixed stage 2 needs 1000).
-const ListClick kListClicks[] = {
-    {"MonoSingleStageOneLowpass", 3, [](Model&) {}, 1, kLowpass,
-     [](StageRecord& s1, StageRecord&) {
-         s1.FilterType = kLowpass;
-         s1.Frequency1 = 2500;
-         s1.Attenuation = 60;
-         s1.WindowHalfLength = 899;  // ((3600 - 1) / 2) / 2
-     }},
-    {"MonoSeriesStageTwoAdaptiveResetsTheSplit", 3,
-     [](Model& m) {
-         setWide(m, 3, &StageRecord::StageMode, 1);
-         m.table.at(3, 1).FilterType = kLowpass;
-         m.table.at(3, 2).FilterType = kLowpass;
-         m.table.at(3, 1).StageTaps = 2400;
-     },
-     2, kOneChannelAdaptive,
-     [](StageRecord& s1, StageRecord& s2) {
-         // The split goes back to 1800 / 1800 (stage 1 may hold 1000..3584); the
-         // stage 1 lowpass, loaded with half-length 3, keeps it.
-         s1.StageTaps = 1800;
-         s2.StageTaps = 1800;
-         s2.FilterType = kOneChannelAdaptive;
-         s2.AdaptiveTaps = 1024;  // 1800 taps are not below 1024
-         s2.PredictionSpan = 2;
-         s2.AdaptRate = 8;
-         s2.ModeCode = 1;
-         s2.AdaptAlgorithm = 1;
-         s2.CrashDetect = 1;
-         s2.ProcessorOutput = 1;
-     }},
-    {"MonoSeriesStageOneTwoChannel", 4, [](Model& m) { setWide(m, 4, &StageRecord::StageMode, 1); }, 1,
-     kTwoChannelAdaptive,
-     [](StageRecord& s1, StageRecord& s2) {
-         s1.StageTaps = 1800;  // from 2600 / 1000 to the reset split, within 16..2600
-         s2.StageTaps = 1800;
-         s1.FilterType = kTwoChannelAdaptive;
-         s1.AdaptiveTaps = 1800;  // 1800 taps are not below 1800
-         s1.PredictionSpan = 100;
-         s1.AdaptRate = 16;
-         s1.AdaptAlgorithm = 1;
-         s1.CrashDetect = 1;
-         s1.ModeCode = 1;
-         s1.ProcessorOutput = 1;
-         s1.ReferenceCompensation = 1;
-         s1.DelayChannel = 0;
-     }},
-    {"StereoLinkedStageOneNotchLinksStageTwo", 5, [](Model& m) { setWide(m, 5, &StageRecord::StageMode, 2); }, 1,
-     kNotch,
-     [](StageRecord& s1, StageRecord& s2) {
-         s1.FilterType = kNotch;
-         s1.Frequency1 = 400;
-         s1.Attenuation = 60;
-         s1.WindowHalfLength = 449;  // ((1800 - 1) / 2) / 2
-         s2.FilterType = kNotch;     // the linked stage takes the type only
-     }},
-    {"MonoSeriesStageTwoImportedFile", 6,
-     [](Model& m) {
-         setWide(m, 6, &StageRecord::StageMode, 1);
-         m.table.at(6, 2).ImportFileName = QStringLiteral("old.txt");
-     },
-     2, kImportedFile,
-     [](StageRecord& s1, StageRecord& s2) {
-         s1.StageTaps = 1800;  // from 2600 / 1000, within 1000..2600
-         s2.StageTaps = 1800;
-         s2.FilterType = kImportedFile;
-         s2.ImportFileName.clear();
-         s2.ImportCoefficients.fill(0.0f);
-         s2.ImportCoefficients[0] = 1.0f;  // a unit impulse
-     }},
-};
-
-class StageListClick : public ::testing::TestWithParam<ListClick> {};
-
-TEST_P(StageListClick, WritesTheWorkedValues)
-{
-    const ListClick& row = GetParam();
-    MainWindowHarness h({sessionBytes(row.setup)});
-    ASSERT_TRUE(h.clickTab(row.configuration + 1));
+    const WorkedEdit& c = GetParam();
+    MainWindowHarness h({sessionBytes([&c](Model& m) {
+        c.setup(m.table.at(c.configuration, 1), m.table.at(c.configuration, 2));
+    })});
+    ASSERT_TRUE(h.clickTab(c.configuration + 1));
     ConfigurationTable expected = h.model.table;
-    row.expected(expected.at(row.configuration, 1), expected.at(row.configuration, 2));
+    c.expected(expected.at(c.configuration, 1), expected.at(c.configuration, 2));
 
-    ASSERT_TRUE(h.chooseStageType(row.stage, row.item));
+    const int stage = c.control == WorkedEdit::Control::Stage1List   ? 1
+                      : c.control == WorkedEdit::Control::Stage2List ? 2
+                                                                     : 0;
+    ASSERT_TRUE(stage == 0 ? h.chooseStageMode(c.choice) : h.chooseStageType(stage, c.choice));
     EXPECT_EQ(h.model.table, expected);
-    EXPECT_EQ(h.listSelection(QStringLiteral("FilterList%1").arg(row.stage)), row.item);
-    if (h.model.table.at(row.configuration, 1).StageMode == 2) {
-        EXPECT_EQ(h.listSelection("FilterList2"), row.item) << "the linked stage 2 list follows";
+    if (stage != 0) {
+        EXPECT_EQ(h.listSelection(QStringLiteral("FilterList%1").arg(stage)), c.choice);
+    }
+    if (stage == 1 && h.model.table.at(c.configuration, 1).StageMode == 2) {
+        EXPECT_EQ(h.listSelection("FilterList2"), c.choice) << "the linked stage 2 list follows";
         EXPECT_FALSE(h.enabled("FilterList2"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, StageListClick, ::testing::ValuesIn(kListClicks),
-                         [](const ::testing::TestParamInfo<ListClick>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MainWindow, ControlChoice, ::testing::ValuesIn(workedEdits()),
+                         [](const ::testing::TestParamInfo<WorkedEdit>& info) { return std::string(info.param.name); });
 
 TEST(MainWindowHandlers, StageTypeDefaultsFollowTheStagesTaps)
 {
