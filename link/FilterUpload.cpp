@@ -12,16 +12,23 @@
 #include <QFileInfo>
 
 namespace vx {
+
+// What the upload says and expects on the line.
+using protocol::kAbandon;
+using protocol::kFilterChecksumPhrase;
+using protocol::kFilterChecksumReplySize;
+using protocol::kFilterConfirm;
+using protocol::kFilterConfirmSize;
+using protocol::kFilterPrompt;
+using protocol::kFilterUpdate;
+using protocol::kStandingBy;
+using protocol::kYes;
+
 namespace {
-
-using namespace protocol;
-
-constexpr int16_t kStandbyTenths = 50;
-constexpr int16_t kFilterChecksumTenths = 70;
-constexpr int32_t kChecksumSettleTenths = 20;
-
 inline constexpr char kPreparingCaption[] = "Preparing Vorantix IV for Programming";
-
+constexpr int16_t kStandbyTenths = 50;
+constexpr int32_t kChecksumSettleTenths = 20;
+constexpr int16_t kFilterChecksumTenths = 70;
 }  // namespace
 
 bool CommLink::UploadFilterCoeffs(int16_t& ErrorType)
