@@ -1,5 +1,7 @@
 #include "ConfigurationTable.h"
 
+#include "common/Rounding.h"
+
 #include <cmath>
 
 namespace vx {
@@ -13,11 +15,6 @@ constexpr int16_t kMaxFilterFrequencyHz = 5400;
 int16_t defaultWindowHalfLength(const StageRecord& r)
 {
     return static_cast<int16_t>(((r.StageTaps - 1) / 2) / 2);
-}
-
-int nearestEven(double value)
-{
-    return static_cast<int>(std::nearbyint(value));  // default rounding: halves to even
 }
 
 // Mono Series: stage 1 even and within its bounds, stage 2 takes the rest of the pool.
@@ -70,7 +67,7 @@ void applyCombRule(StageRecord& r, int sampleRate, int maxFrequency)
         r.Frequency2 = static_cast<int16_t>(maxFrequency);
     } else {
         const double f0 = r.CombFundamental;
-        const int limit = nearestEven(f0 / 2) + nearestEven(f0 * 2);
+        const int limit = static_cast<int>(RoundHalfToEven(f0 / 2)) + static_cast<int>(RoundHalfToEven(f0 * 2));
         if (r.Frequency2 < limit)
             r.Frequency2 = static_cast<int16_t>(limit);
     }

@@ -1,5 +1,7 @@
 #include "SettingsItems.h"
 
+#include "common/Rounding.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -180,7 +182,7 @@ std::optional<int16_t> parseInt16Item(std::string_view item)
         return int16_t(0);  // a magnitude below the smallest double rounds to zero
     if (ec != std::errc() || ptr != shape.body.data() + shape.body.size())
         return std::nullopt;
-    const double rounded = std::nearbyint(value);  // default rounding mode: halves to even
+    const double rounded = RoundHalfToEven(value);
     if (rounded < kMin || rounded > kMax)
         return std::nullopt;
     return static_cast<int16_t>(rounded);

@@ -1,24 +1,13 @@
 #pragma once
-// Rounding and number reading shared by the designs and the image builder.
+// Number reading shared by the designs and the image builder; the rounding they
+// share with the rest of the suite is common/Rounding.h.
 
-#include <cmath>
+#include "common/Rounding.h"
+
 #include <optional>
 #include <string_view>
 
 namespace vx {
-
-// Nearest integer, halves to the even neighbour, whatever the FPU rounding mode.
-template <typename Real>
-Real RoundHalfToEven(Real value)
-{
-    const Real lower = std::floor(value);
-    const Real diff = value - lower;
-    if (diff > Real(0.5))
-        return lower + Real(1);
-    if (diff < Real(0.5))
-        return lower;
-    return std::fmod(lower, Real(2)) == Real(0) ? lower : lower + Real(1);
-}
 
 // A plain decimal number with optional sign, fraction and exponent, surrounded by
 // optional blanks (spaces, tabs), read with "." as the decimal point whatever the

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "XmodemReceiver.h"
+#include "sim/XmodemReceiver.h"
 
 #include <QByteArray>
 

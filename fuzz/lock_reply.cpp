@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 
-#include "UnitState.h"
+#include "sim/UnitState.h"
 #include "link/CommLink.h"
 
 using namespace vx;

@@ -8,9 +8,9 @@
 #include "FuzzSupport.h"
 #include "XmodemBlock.h"
 
-#include "FilterImage.h"
-#include "FirmwareImage.h"
-#include "UnitProtocol.h"
+#include "sim/FilterImage.h"
+#include "sim/FirmwareImage.h"
+#include "sim/UnitProtocol.h"
 
 using namespace vx;
 using namespace vx::sim;

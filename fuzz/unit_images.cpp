@@ -8,9 +8,9 @@
 
 #include "FuzzSupport.h"
 
-#include "FilterImage.h"
-#include "FirmwareImage.h"
-#include "UnitOptions.h"
+#include "sim/FilterImage.h"
+#include "sim/FirmwareImage.h"
+#include "sim/UnitOptions.h"
 
 using namespace vx;
 using namespace vx::sim;

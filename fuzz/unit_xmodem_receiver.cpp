@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "XmodemBlock.h"
 
-#include "XmodemReceiver.h"
+#include "sim/XmodemReceiver.h"
 
 using namespace vx;
 using namespace vx::sim;

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 
-#include "UnitProtocol.h"
+#include "sim/UnitProtocol.h"
 #include "link/FirmwareReports.h"
 #include "link/ReadWindow.h"
 

@@ -6,6 +6,7 @@
 #include "FirmwareReports.h"
 #include "ReadWindow.h"
 #include "TenthsTimer.h"
+#include "common/Rounding.h"
 #include "config/Trace.h"
 
 #include <cmath>
@@ -54,12 +55,6 @@ bool lockAt(CommLink& link, int16_t lock)
             return false;
     }
     return link.StoreLockSettings(lock, unit.ModeSwitch, unit.InputLevel);
-}
-
-// Round to nearest, a half to the even neighbour.
-int roundHalfEven(double value)
-{
-    return int(std::nearbyint(value));
 }
 
 }  // namespace
@@ -145,7 +140,7 @@ bool ManualUpdateFirmware(CommLink& link, const QString& szFilename, int16_t& Er
     QByteArray received;
     bool promptSeen = false;
     while (!timer.CheckTimeout() && !promptSeen && !v.cancelRequested()) {
-        const QString count = QString::number(roundHalfEven(timer.CurrentTimeoutValue() / 10.0));
+        const QString count = QString::number(int(RoundHalfToEven(timer.CurrentTimeoutValue() / 10.0)));
         if (count != shown) {
             shown = count;
             v.setCountdown(count);

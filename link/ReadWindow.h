@@ -6,7 +6,7 @@
 // ends early once `responseSize` (at least 3) characters are in, or at once on "!BD";
 // otherwise it lasts until its time-out.
 
-#include "UnitProtocolTexts.h"
+#include "common/UnitProtocolTexts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,9 @@
 #include "UnitOptions.h"
 
+#include <QCommandLineParser>
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace vx::sim {
 
@@ -14,6 +17,145 @@ bool takeInt(const QString& text, int minimum, int maximum, int& out)
         return false;
     out = value;
     return true;
+}
+
+// One flag: its name, the name of its value (none for a switch), the help line, how its
+// value is taken into the options (false: not valid) and what a bad value is told.
+struct Flag {
+    const char* name;
+    const char* valueName;
+    const char* help;
+    std::function<bool(const QString& value, UnitOptions& o)> apply;
+    const char* error = nullptr;
+};
+
+const std::vector<Flag>& flags()
+{
+    static const std::vector<Flag> table = {
+        {"link", "PATH", "make PATH a symlink to the pty slave (removed at exit)",
+         [](const QString& v, UnitOptions& o) {
+             o.linkPath = v;
+             return !v.isEmpty();
+         },
+         "--link needs a path"},
+        {"state", "DIR", "keep filter.bin, firmware.bin, unit.json in DIR across runs",
+         [](const QString& v, UnitOptions& o) {
+             o.stateDir = v;
+             return !v.isEmpty();
+         },
+         "--state needs a directory"},
+        {"pace", nullptr, "deliver bytes at the line rate (10 bits per byte at the set baud)",
+         [](const QString&, UnitOptions& o) { return o.pace = true; }},
+        {"mode-switch", "N", "front-panel mode switch position 0..7 (default 4, \"A\")",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 7, o.modeSwitch); },
+         "--mode-switch needs a position 0..7"},
+        {"levels", "L,R", "front-panel input level codes 128..255 (default 191,191)",
+         [](const QString& v, UnitOptions& o) {
+             const QStringList parts = v.split(QLatin1Char(','));
+             return parts.size() == 2 && takeInt(parts[0], 128, 255, o.panelLeftLevel)
+                    && takeInt(parts[1], 128, 255, o.panelRightLevel);
+         },
+         "--levels needs L,R with codes 128..255"},
+        {"firmware-version", "V",
+         "unit firmware version, \"00??.00??\" or \"??.??\" (default: the version in the state dir, else "
+         "0001.0003)",
+         [](const QString& v, UnitOptions& o) {
+             o.firmwareVersion = v;
+             return isLongVersion(v) || isShortVersion(v);
+         },
+         "--firmware-version needs \"00??.00??\" or \"??.??\""},
+        {"checksum-form", "F", "firmware checksum report: plain (0x........) or msw (MSW:/LSW:)",
+         [](const QString& v, UnitOptions& o) {
+             if (v == QLatin1String("plain"))
+                 o.checksumForm = ChecksumForm::Plain;
+             else if (v == QLatin1String("msw"))
+                 o.checksumForm = ChecksumForm::MswLsw;
+             else
+                 return false;
+             return true;
+         },
+         "--checksum-form needs plain or msw"},
+        {"clear-held", nullptr, "power on with CLEAR held: 9600 baud firmware prompt path",
+         [](const QString&, UnitOptions& o) { return o.clearHeld = true; }},
+        {"clear-delay", "MS", "with --clear-held: prompt this long after the line is at 9600 (default 2000)",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 3600000, o.clearDelayMs); },
+         "--clear-delay needs milliseconds"},
+        {"seed", "N", "seed of the synthetic input of the adaptive filters (default 1)",
+         [](const QString& v, UnitOptions& o) {
+             int seed = 0;
+             if (!takeInt(v, 0, 2147483647, seed))
+                 return false;
+             o.seed = quint32(seed);
+             return true;
+         },
+         "--seed needs a number"},
+        {"verbose", nullptr, "trace every exchange on stderr",
+         [](const QString&, UnitOptions& o) { return o.verbose = true; }},
+
+        // Fault injection.
+        {"silent", nullptr, "fault: answer nothing",
+         [](const QString&, UnitOptions& o) { return o.faults.silent = true; }},
+        {"nak-block", "K:COUNT", "fault: NAK the K-th block of a transfer COUNT times, even when good",
+         [](const QString& v, UnitOptions& o) {
+             const QStringList parts = v.split(QLatin1Char(':'));
+             return parts.size() == 2 && takeInt(parts[0], 1, 1 << 20, o.faults.nakBlock)
+                    && takeInt(parts[1], 1, 1000, o.faults.nakCount);
+         },
+         "--nak-block needs K:COUNT (K >= 1, COUNT >= 1)"},
+        {"drop-ack", "K", "fault: accept the K-th block once without sending its ACK",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 1, 1 << 20, o.faults.dropAckBlock); },
+         "--drop-ack needs a block K >= 1"},
+        {"corrupt-filter-checksum", nullptr, "fault: report the filter checksum plus one",
+         [](const QString&, UnitOptions& o) { return o.faults.corruptFilterChecksum = true; }},
+        {"no-checksum-report", nullptr, "fault: send no checksum report after a transfer (filter or firmware)",
+         [](const QString&, UnitOptions& o) { return o.faults.noChecksumReport = true; }},
+        {"garbage-before-reply", nullptr, "fault: send noise bytes before every text reply",
+         [](const QString&, UnitOptions& o) { return o.faults.garbageBeforeReply = true; }},
+        {"garbage-length", "N", "fault: number of noise bytes (default 5)",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 1, 4096, o.faults.garbageLength); },
+         "--garbage-length needs 1..4096"},
+        {"hangup-after-block", "K", "fault: close the pty (hang up) after acknowledging the K-th block, exit",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 1, 1 << 20, o.faults.hangupAfterBlock); },
+         "--hangup-after-block needs a block K >= 1"},
+        {"vrx-bad-header-checksum", nullptr, "fault: wrong header checksum in every \"?VRX\" reply",
+         [](const QString&, UnitOptions& o) { return o.faults.vrxBadHeaderChecksum = true; }},
+        {"vrx-bad-data-checksum", nullptr, "fault: wrong data checksum in every \"?VRX\" reply",
+         [](const QString&, UnitOptions& o) { return o.faults.vrxBadDataChecksum = true; }},
+        {"vrx-silent", nullptr, "fault: no reply to \"?VRX\" (every other command is answered)",
+         [](const QString&, UnitOptions& o) { return o.faults.vrxSilent = true; }},
+        {"vrx-header-only", nullptr, "fault: a \"?VRX\" reply stops after its first header (no data)",
+         [](const QString&, UnitOptions& o) { return o.faults.vrxHeaderOnly = true; }},
+        {"vrx-good", "K", "fault: the \"?VRX\" faults above start after K good replies",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 1 << 20, o.faults.vrxGoodReplies); },
+         "--vrx-good needs a count K >= 0"},
+        {"vrx-taps", "C",
+         "fault: every stage reports C taps, 1..32767, and sends C bytes (its own coefficients, then zeros)",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 1, 32767, o.faults.vrxTapCount); },
+         "--vrx-taps needs a tap count 1..32767"},
+        {"slow-replies", "MS", "fault: every text reply leaves MS milliseconds late",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 600000, o.faults.slowRepliesMs); },
+         "--slow-replies needs milliseconds"},
+    };
+    return table;
+}
+
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("this text"));
+const QCommandLineOption kVersion(QStringLiteral("version"), QStringLiteral("program version"));
+
+// The parser with every flag of the table, in the table's order.
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "The Vorantix IV unit's side of the RS-232 link, on a pseudo-terminal.\n"
+        "Prints 'ready SLAVE_PATH' on stdout when it serves; SIGTERM/SIGINT stop it."));
+    for (const Flag& f : flags()) {
+        QCommandLineOption option(QString::fromLatin1(f.name), QString::fromLatin1(f.help));
+        if (f.valueName)
+            option.setValueName(QString::fromLatin1(f.valueName));
+        parser.addOption(option);
+    }
+    parser.addOption(kHelp);
+    parser.addOption(kVersion);
 }
 
 } // namespace
@@ -32,169 +174,48 @@ bool isShortVersion(const QString& text)
 
 QString unitUsageText()
 {
-    return QStringLiteral(
-        "Usage: vorantix-unit [options]\n"
-        "The Vorantix IV unit's side of the RS-232 link, on a pseudo-terminal.\n"
-        "Prints 'ready SLAVE_PATH' on stdout when it serves; SIGTERM/SIGINT stop it.\n"
-        "\n"
-        "  --link PATH               make PATH a symlink to the pty slave (removed at exit)\n"
-        "  --state DIR               keep filter.bin, firmware.bin, unit.json in DIR across runs\n"
-        "  --pace                    deliver bytes at the line rate (10 bits per byte at the set baud)\n"
-        "  --mode-switch N           front-panel mode switch position 0..7 (default 4, \"A\")\n"
-        "  --levels L,R              front-panel input level codes 128..255 (default 191,191)\n"
-        "  --firmware-version V      unit firmware version, \"00??.00??\" or \"??.??\" (default: the\n"
-        "                            version in the state dir, else 0001.0003)\n"
-        "  --checksum-form F         firmware checksum report: plain (0x........) or msw (MSW:/LSW:)\n"
-        "  --clear-held              power on with CLEAR held: 9600 baud firmware prompt path\n"
-        "  --clear-delay MS          with --clear-held: prompt this long after the line is at 9600\n"
-        "                            (default 2000)\n"
-        "  --seed N                  seed of the synthetic input of the adaptive filters (default 1)\n"
-        "  --verbose                 trace every exchange on stderr\n"
-        "\n"
-        "Fault injection:\n"
-        "  --silent                  answer nothing\n"
-        "  --nak-block K:COUNT       NAK the K-th block of a transfer COUNT times, even when good\n"
-        "  --drop-ack K              accept the K-th block once without sending its ACK\n"
-        "  --corrupt-filter-checksum report the filter checksum plus one\n"
-        "  --no-checksum-report      send no checksum report after a transfer (filter or firmware)\n"
-        "  --garbage-before-reply    send noise bytes before every text reply\n"
-        "  --garbage-length N        number of noise bytes (default 5)\n"
-        "  --hangup-after-block K    close the pty (hang up) after acknowledging the K-th block, exit\n"
-        "  --vrx-bad-header-checksum wrong header checksum in every \"?VRX\" reply\n"
-        "  --vrx-bad-data-checksum   wrong data checksum in every \"?VRX\" reply\n"
-        "  --vrx-silent              no reply to \"?VRX\" (every other command is answered)\n"
-        "  --vrx-header-only         a \"?VRX\" reply stops after its first header (no data)\n"
-        "  --vrx-good K              the \"?VRX\" faults above start after K good replies\n"
-        "  --vrx-taps C              every stage reports C taps, 1..32767, and sends C bytes\n"
-        "                            (its own coefficients, then zeros)\n"
-        "  --slow-replies MS         every text reply leaves MS milliseconds late\n"
-        "\n"
-        "  -h, --help                this text\n"
-        "  --version                 program version\n");
+    QCommandLineParser parser;
+    describe(parser);
+    QString text = parser.helpText();
+    // The parser names the program by the running executable; this text names it plainly.
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: vorantix-unit [options]") + (end < 0 ? QString() : text.mid(end));
 }
 
 ParseResult parseUnitOptions(const QStringList& args)
 {
     ParseResult result;
-    UnitOptions options;
-    auto fail = [&result](const QString& message) {
-        result.error = message;
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(QStringList{QStringLiteral("vorantix-unit")} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        result.error = unknown.isEmpty()
+                           ? parser.errorText()
+                           : QStringLiteral("unknown option: %1%2")
+                                 .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
+                                      unknown.first());
         return result;
-    };
-
-    for (int i = 0; i < args.size(); ++i) {
-        QString flag = args.at(i);
-        QString value;
-        bool hasInlineValue = false;
-        if (flag.startsWith(QLatin1String("--"))) {
-            const int eq = flag.indexOf(QLatin1Char('='));
-            if (eq > 0) {
-                value = flag.mid(eq + 1);
-                flag = flag.left(eq);
-                hasInlineValue = true;
-            }
-        }
-        auto needValue = [&](QString& out) {
-            if (hasInlineValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= args.size())
-                return false;
-            out = args.at(++i);
-            return true;
-        };
-        auto noValue = [&] { return !hasInlineValue; };
-        QString v;
-
-        if (flag == QLatin1String("-h") || flag == QLatin1String("--help")) {
-            result.helpRequested = true;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("unknown option: %1").arg(parser.positionalArguments().first());
+        return result;
+    }
+    if (parser.isSet(kHelp)) {
+        result.helpRequested = true;
+        return result;
+    }
+    if (parser.isSet(kVersion)) {
+        result.versionRequested = true;
+        return result;
+    }
+    UnitOptions options;
+    for (const Flag& f : flags()) {
+        const QString name = QString::fromLatin1(f.name);
+        if (!parser.isSet(name))
+            continue;
+        if (!f.apply(f.valueName ? parser.value(name) : QString(), options)) {
+            result.error = QString::fromLatin1(f.error);
             return result;
-        } else if (flag == QLatin1String("--version")) {
-            result.versionRequested = true;
-            return result;
-        } else if (flag == QLatin1String("--link")) {
-            if (!needValue(options.linkPath) || options.linkPath.isEmpty())
-                return fail(QStringLiteral("--link needs a path"));
-        } else if (flag == QLatin1String("--state")) {
-            if (!needValue(options.stateDir) || options.stateDir.isEmpty())
-                return fail(QStringLiteral("--state needs a directory"));
-        } else if (flag == QLatin1String("--pace") && noValue()) {
-            options.pace = true;
-        } else if (flag == QLatin1String("--mode-switch")) {
-            if (!needValue(v) || !takeInt(v, 0, 7, options.modeSwitch))
-                return fail(QStringLiteral("--mode-switch needs a position 0..7"));
-        } else if (flag == QLatin1String("--levels")) {
-            const QStringList parts = needValue(v) ? v.split(QLatin1Char(',')) : QStringList();
-            if (parts.size() != 2 || !takeInt(parts[0], 128, 255, options.panelLeftLevel)
-                || !takeInt(parts[1], 128, 255, options.panelRightLevel))
-                return fail(QStringLiteral("--levels needs L,R with codes 128..255"));
-        } else if (flag == QLatin1String("--firmware-version")) {
-            if (!needValue(options.firmwareVersion)
-                || !(isLongVersion(options.firmwareVersion) || isShortVersion(options.firmwareVersion)))
-                return fail(QStringLiteral("--firmware-version needs \"00??.00??\" or \"??.??\""));
-        } else if (flag == QLatin1String("--checksum-form")) {
-            if (!needValue(v))
-                return fail(QStringLiteral("--checksum-form needs plain or msw"));
-            if (v == QLatin1String("plain"))
-                options.checksumForm = ChecksumForm::Plain;
-            else if (v == QLatin1String("msw"))
-                options.checksumForm = ChecksumForm::MswLsw;
-            else
-                return fail(QStringLiteral("--checksum-form needs plain or msw"));
-        } else if (flag == QLatin1String("--clear-held") && noValue()) {
-            options.clearHeld = true;
-        } else if (flag == QLatin1String("--clear-delay")) {
-            if (!needValue(v) || !takeInt(v, 0, 3600000, options.clearDelayMs))
-                return fail(QStringLiteral("--clear-delay needs milliseconds"));
-        } else if (flag == QLatin1String("--seed")) {
-            int seed = 0;
-            if (!needValue(v) || !takeInt(v, 0, 2147483647, seed))
-                return fail(QStringLiteral("--seed needs a number"));
-            options.seed = quint32(seed);
-        } else if (flag == QLatin1String("--verbose") && noValue()) {
-            options.verbose = true;
-        } else if (flag == QLatin1String("--silent") && noValue()) {
-            options.faults.silent = true;
-        } else if (flag == QLatin1String("--nak-block")) {
-            const QStringList parts = needValue(v) ? v.split(QLatin1Char(':')) : QStringList();
-            if (parts.size() != 2 || !takeInt(parts[0], 1, 1 << 20, options.faults.nakBlock)
-                || !takeInt(parts[1], 1, 1000, options.faults.nakCount))
-                return fail(QStringLiteral("--nak-block needs K:COUNT (K >= 1, COUNT >= 1)"));
-        } else if (flag == QLatin1String("--drop-ack")) {
-            if (!needValue(v) || !takeInt(v, 1, 1 << 20, options.faults.dropAckBlock))
-                return fail(QStringLiteral("--drop-ack needs a block K >= 1"));
-        } else if (flag == QLatin1String("--corrupt-filter-checksum") && noValue()) {
-            options.faults.corruptFilterChecksum = true;
-        } else if (flag == QLatin1String("--no-checksum-report") && noValue()) {
-            options.faults.noChecksumReport = true;
-        } else if (flag == QLatin1String("--garbage-before-reply") && noValue()) {
-            options.faults.garbageBeforeReply = true;
-        } else if (flag == QLatin1String("--garbage-length")) {
-            if (!needValue(v) || !takeInt(v, 1, 4096, options.faults.garbageLength))
-                return fail(QStringLiteral("--garbage-length needs 1..4096"));
-        } else if (flag == QLatin1String("--hangup-after-block")) {
-            if (!needValue(v) || !takeInt(v, 1, 1 << 20, options.faults.hangupAfterBlock))
-                return fail(QStringLiteral("--hangup-after-block needs a block K >= 1"));
-        } else if (flag == QLatin1String("--vrx-bad-header-checksum") && noValue()) {
-            options.faults.vrxBadHeaderChecksum = true;
-        } else if (flag == QLatin1String("--vrx-bad-data-checksum") && noValue()) {
-            options.faults.vrxBadDataChecksum = true;
-        } else if (flag == QLatin1String("--vrx-silent") && noValue()) {
-            options.faults.vrxSilent = true;
-        } else if (flag == QLatin1String("--vrx-header-only") && noValue()) {
-            options.faults.vrxHeaderOnly = true;
-        } else if (flag == QLatin1String("--vrx-good")) {
-            if (!needValue(v) || !takeInt(v, 0, 1 << 20, options.faults.vrxGoodReplies))
-                return fail(QStringLiteral("--vrx-good needs a count K >= 0"));
-        } else if (flag == QLatin1String("--vrx-taps")) {
-            if (!needValue(v) || !takeInt(v, 1, 32767, options.faults.vrxTapCount))
-                return fail(QStringLiteral("--vrx-taps needs a tap count 1..32767"));
-        } else if (flag == QLatin1String("--slow-replies")) {
-            if (!needValue(v) || !takeInt(v, 0, 600000, options.faults.slowRepliesMs))
-                return fail(QStringLiteral("--slow-replies needs milliseconds"));
-        } else {
-            return fail(QStringLiteral("unknown option: %1").arg(args.at(i)));
         }
     }
     result.options = options;

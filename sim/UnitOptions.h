@@ -57,6 +57,7 @@ struct ParseResult {
 // missing or malformed values are errors.
 ParseResult parseUnitOptions(const QStringList& args);
 
+// The help text, generated from the same table of flags the parser reads.
 QString unitUsageText();
 
 // "00??.00??" (long) or "??.??" (short) with digits; true when well formed.

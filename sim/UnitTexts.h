@@ -3,7 +3,7 @@
 // after a fixed number of characters, so lengths here are part of the contract.
 #pragma once
 
-#include "link/UnitProtocolTexts.h"
+#include "common/UnitProtocolTexts.h"
 
 #include <QByteArray>
 

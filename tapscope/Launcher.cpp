@@ -2,7 +2,7 @@
 
 #include "FirmwareCheck.h"
 #include "TapscopeTexts.h"
-#include "ports/SystemInfoTool.h"
+#include "common/SystemInfoTool.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,14 +1,18 @@
 #include "PlotView.h"
 
+#include "common/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vx::tapscope {
 
+namespace {
 int roundHalfEven(double value)
 {
-    return int(std::nearbyint(value));  // the default rounding mode: ties to even
+    return int(RoundHalfToEven(value));
 }
+}  // namespace
 
 QString timeText(double milliseconds)
 {

@@ -28,8 +28,6 @@ constexpr int kCountOptions[] = {3600, 2048, 1024, 512, 256, 128, 64, 32, 16};
 constexpr int kPanLargeStep = 25;
 }  // namespace plot
 
-// Nearest integer, halves to even.
-int roundHalfEven(double value);
 // "###.000 msec": up to three integer digits without leading zeros, three decimals.
 QString timeText(double milliseconds);
 // The value label of a plot edge: the shortest text of 1/z (1, 0.5, ..., 0.005), signed.

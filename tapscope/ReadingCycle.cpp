@@ -2,6 +2,8 @@
 
 #include "TapscopeTexts.h"
 
+#include "common/Rounding.h"
+
 #include <cmath>
 
 namespace vx::tapscope {
@@ -15,7 +17,7 @@ constexpr int kTapCountMask = 0x7F;         // bits 8..14 of the tap-count word'
 // Ticks for a count of taps, rounded to the nearest integer with halves to even.
 int16_t ticksFor(int taps, int tapsPerTick)
 {
-    return int16_t(std::nearbyint(double(taps) / tapsPerTick));
+    return int16_t(RoundHalfToEven(double(taps) / tapsPerTick));
 }
 
 }  // namespace

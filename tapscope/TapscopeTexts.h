@@ -1,6 +1,8 @@
 #pragma once
-// Tapscope's own texts: messages, titles, captions and the unit's protocol phrases,
-// defined once and used exactly as written (double spaces included).
+// Tapscope's own texts: messages, titles and captions, defined once and used exactly
+// as written (double spaces included); and the unit's protocol phrases it speaks.
+
+#include "common/UnitProtocolTexts.h"
 
 namespace vx::tapscope::text {
 
@@ -58,15 +60,17 @@ inline constexpr char kVersion[] = "1.0.1";
 inline constexpr char kAboutDescription[] =
     "This utility allow for the viewing of the filter coefficients of each of the filter stages.";
 
-// Protocol phrases.
-inline constexpr char kCmdReadLock[] = "?PLR";
-inline constexpr char kLockReplyTag[] = "!PL";
-inline constexpr char kCmdFirmwareQuery[] = "?FWU";
-inline constexpr char kFirmwarePrompt[] = "Do you want to update the firmware? <y/n>";
-inline constexpr char kFirmwareVersionLabel[] = "FIRMWARE VERSION:";
-inline constexpr char kDecline[] = "n";
-inline constexpr char kCmdReadCoefficients[] = "?VRX";
-inline constexpr char kCoefficientReplyTag[] = "!CD";
+// Protocol phrases: the unit's own (common/UnitProtocolTexts.h), which the
+// configuration program and the virtual unit speak too; only the failure byte of a
+// coefficient request is Tapscope's alone.
+inline constexpr const auto& kCmdReadLock = protocol::kReadLock;
+inline constexpr const auto& kLockReplyTag = protocol::kLockReplyTag;
+inline constexpr const auto& kCmdFirmwareQuery = protocol::kFirmwareUpdate;
+inline constexpr const auto& kFirmwarePrompt = protocol::kFirmwarePrompt;
+inline constexpr const auto& kFirmwareVersionLabel = protocol::kFirmwareVersionLabel;
+inline constexpr const auto& kDecline = protocol::kNo;
+inline constexpr const auto& kCmdReadCoefficients = protocol::kReadCoefficients;
+inline constexpr const auto& kCoefficientReplyTag = protocol::kCoefficientReplyTag;
 inline constexpr char kHeaderFailureByte[] = " ";
 
 }  // namespace vx::tapscope::text

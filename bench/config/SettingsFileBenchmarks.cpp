@@ -5,6 +5,7 @@
 
 #include "config/Operator.h"
 #include "config/SettingsFile.h"
+#include "tests/support/ScriptedOperator.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -35,21 +36,12 @@ std::unique_ptr<vx::Model> busyModel()
     return model;
 }
 
-// Answers every message with OK and every file dialog with Cancel: the benchmarks
-// measure the file code, not the operator.
-class SilentOperator : public vx::Operator {
-public:
-    void beep() override {}
-    vx::Answer message(const QString&, const QString&, vx::Icon, vx::Buttons) override { return vx::Answer::Ok; }
-    QString chooseFile(const vx::FileDialogRequest&) override { return {}; }
-};
-
 void ReadAndNormaliseFullFile(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.vrx"));
     auto model = busyModel();
-    SilentOperator op;
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);  // measures the file code, not the operator
     if (!vx::WriteSettingsFile(*model, path, op)) {
         state.SkipWithError("could not write the file to read");
         return;
@@ -69,7 +61,7 @@ void WriteFullFile(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("bench.vrx"));
     auto model = busyModel();
     model->SilentSave = true;  // no overwrite question after the first round
-    SilentOperator op;
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
     for (auto _ : state) {
         const bool ok = vx::SaveSettingsFile(*model, path, op);  // writability check, atomic write
         benchmark::DoNotOptimize(ok);

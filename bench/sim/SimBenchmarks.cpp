@@ -4,8 +4,8 @@
 // asks every 2-3 s); receiving a whole coefficient image far faster than the 41 s the
 // line takes at 57600 baud.
 
-#include "SimTestSupport.h"
-#include "UnitProtocol.h"
+#include "tests/support/SimTestSupport.h"
+#include "sim/UnitProtocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@ static void BM_CoefficientReply(benchmark::State& state)
     // Mode-switch position: 2 = 2-channel 1800 taps, 3 = stereo 2 x 1024, 4 = fixed 3600.
     UnitOptions options;
     UnitState unit;
-    unit.filterImage = vx::simtest::makeTestImage();
+    unit.filterImage = vx::test::makeTestImage();
     unit.panelModeSwitch = int(state.range(0));
     UnitProtocol protocol(options, unit);
     qint64 now = 0;
@@ -33,10 +33,10 @@ BENCHMARK(BM_CoefficientReply)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillise
 
 static void BM_ReceiveFilterImage(benchmark::State& state)
 {
-    const QByteArray image = vx::simtest::makeTestImage();
+    const QByteArray image = vx::test::makeTestImage();
     std::vector<QByteArray> blocks;
     for (int j = 1; j <= 1792; ++j)
-        blocks.push_back(vx::simtest::xmodemBlock(j, image.mid((j - 1) * 128, 128)));
+        blocks.push_back(vx::test::xmodemBlock(j, image.mid((j - 1) * 128, 128)));
     for (auto _ : state) {
         UnitOptions options;
         UnitState unit;

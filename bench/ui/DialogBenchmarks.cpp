@@ -14,7 +14,7 @@
 #include "design/Response.h"
 #include "design/ResponseGrid.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/dialogs/StageResponse.h"
+#include "ui/rules/StageResponse.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,9 +4,11 @@
 //   build/bench/bench_ui                    (offscreen when there is no display)
 //   xvfb-run -a build/bench/bench_ui        (on an X server)
 
+#include "config/ConfigurationEdits.h"
 #include "config/SettingsFile.h"
-#include "ui/StartUp.h"
-#include "ui/frmMain.h"
+#include "ui/startup/StartUp.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "tests/support/ScriptedOperator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,14 +23,6 @@
 #include <chrono>
 
 namespace {
-
-// Answers every message with OK and every file dialog with Cancel.
-class SilentOperator : public vx::Operator {
-public:
-    void beep() override {}
-    vx::Answer message(const QString&, const QString&, vx::Icon, vx::Buttons) override { return vx::Answer::Ok; }
-    QString chooseFile(const vx::FileDialogRequest&) override { return {}; }
-};
 
 // A fixture folder, current while the benchmark runs, with a "Last Session.vrx" of
 // the factory configurations to restore.
@@ -60,7 +54,7 @@ void BM_StartUpToMainWindowShown(benchmark::State& state)
     SessionFolder folder;
     for (auto _ : state) {
         vx::Model model;
-        SilentOperator op;
+        vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
         const auto start = std::chrono::steady_clock::now();
         vx::StartUp startUp(model, op, 0);
         QEventLoop loop;
@@ -87,16 +81,13 @@ void BM_FullRedrawAndPaint(benchmark::State& state)
 {
     SessionFolder folder;
     vx::Model model;
-    SilentOperator op;
-    vx::frmMain window(model, op);
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
+    vx::MainWindow window(model, op);
     window.load();
     for (int c : {4, 5}) {
-        model.table.at(c, 1).StageMode = model.table.at(c, 2).StageMode = int16_t(c == 4 ? 2 : 1);
-        model.table.at(c, 1).LimiterSetting = model.table.at(c, 2).LimiterSetting = 1;
-        model.table.at(c, 1).HpfSetting = model.table.at(c, 2).HpfSetting = int16_t(c == 4 ? 1 : 2);
-        vx::ResetTapSplit(model.table, c);
-        vx::NormaliseStage(model.table, c, 1);
-        vx::NormaliseStage(model.table, c, 2);
+        vx::ChooseStageMode(model.table, c, int16_t(c == 4 ? 2 : 1));
+        vx::SetConfigurationSetting(model.table, c, &vx::StageRecord::LimiterSetting, 1);
+        vx::SetConfigurationSetting(model.table, c, &vx::StageRecord::HpfSetting, int16_t(c == 4 ? 1 : 2));
     }
     window.show();
     QCoreApplication::processEvents();
@@ -116,8 +107,8 @@ void BM_FullRedraw(benchmark::State& state)
 {
     SessionFolder folder;
     vx::Model model;
-    SilentOperator op;
-    vx::frmMain window(model, op);
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
+    vx::MainWindow window(model, op);
     window.load();
     int16_t c = 3;
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 // vorantix-cli new and normalise, run as the real program on real files.
 
-#include "SettingsFileFixture.h"
+#include "tests/support/SettingsFileFixture.h"
 
 #include "tests/support/CliRunner.h"
 
@@ -9,7 +9,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 using test::CliRun;
 

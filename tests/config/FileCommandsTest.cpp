@@ -1,7 +1,7 @@
 // The file commands: Open, Save As, New, the start-up load and the save at exit, with
 // their questions and messages, on real files.
 
-#include "SettingsFileFixture.h"
+#include "tests/support/SettingsFileFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 class FileCommands : public SettingsFileFixture {
 protected:

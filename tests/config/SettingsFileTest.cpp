@@ -1,7 +1,7 @@
 // Settings files on disk: the layout the writer produces, what the reader takes, and
 // that a file it refuses changes nothing at all.
 
-#include "SettingsFileFixture.h"
+#include "tests/support/SettingsFileFixture.h"
 
 #include <QProcess>
 
@@ -15,7 +15,7 @@
 namespace vx {
 namespace {
 
-using namespace vx::testing;
+using namespace vx::test;
 
 class SettingsFile : public SettingsFileFixture {};
 

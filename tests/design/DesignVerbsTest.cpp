@@ -1,7 +1,7 @@
 // vorantix-cli image, coefs and response, run as the real program on real files:
 // what they print and write must be what the programming run would compute.
 
-#include "DesignTestSupport.h"
+#include "tests/support/DesignTestSupport.h"
 
 #include "tests/support/CliRunner.h"
 #include "tests/support/ScriptedOperator.h"
@@ -17,6 +17,7 @@ namespace vx {
 namespace {
 
 using test::CliRun;
+using test::ScriptedOperator;
 using test::runCli;
 
 class DesignVerbs : public ::testing::Test {

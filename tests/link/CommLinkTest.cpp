@@ -1,8 +1,8 @@
 // The link's operations against the virtual unit on a pseudo-terminal, through the
 // real QSerialPort. Each test checks what the unit stored, not only what the link said.
 
-#include "LinkTestSupport.h"
-#include "VirtualUnit.h"
+#include "tests/support/LinkTestSupport.h"
+#include "tests/support/VirtualUnit.h"
 #include "link/CommLink.h"
 #include "link/DeviceCommands.h"
 #include "link/EventPump.h"
@@ -24,11 +24,7 @@
 namespace vx {
 namespace {
 
-using test::PortsFolder;
-using test::RecordingView;
-using test::TickScope;
-using test::TraceRecorder;
-using test::VirtualUnit;
+using namespace test;
 
 // A 25 ms tick: a 2 s window costs half a second, yet the unit's own real-time
 // delays (first NAK after 1 s, checksum report 0.5 s after the end) still fit.

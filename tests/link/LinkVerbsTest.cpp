@@ -1,8 +1,8 @@
 // The command-line verbs of the device link, run as the real program against the
 // virtual unit, with a settings file on disk and a private ports folder.
 
-#include "LinkTestSupport.h"
-#include "VirtualUnit.h"
+#include "tests/support/LinkTestSupport.h"
+#include "tests/support/VirtualUnit.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/ScriptedOperator.h"
 #include "config/SettingsFile.h"
@@ -17,6 +17,7 @@ namespace vx {
 namespace {
 
 using test::PortsFolder;
+using test::ScriptedOperator;
 using test::VirtualUnit;
 
 using test::CliRun;

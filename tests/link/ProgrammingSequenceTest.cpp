@@ -1,8 +1,8 @@
 // The whole programming run against the virtual unit: its question, its messages,
 // and what the unit holds afterwards (image, lock, firmware).
 
-#include "LinkTestSupport.h"
-#include "VirtualUnit.h"
+#include "tests/support/LinkTestSupport.h"
+#include "tests/support/VirtualUnit.h"
 #include "tests/support/ScriptedOperator.h"
 #include "design/CoefficientImage.h"
 #include "design/FrequencyResponseDesigns.h"
@@ -18,10 +18,7 @@
 namespace vx {
 namespace {
 
-using test::PortsFolder;
-using test::RecordingView;
-using test::TickScope;
-using test::VirtualUnit;
+using namespace test;
 
 class RecordingMainWindow : public MainWindowHooks {
 public:
@@ -61,13 +58,7 @@ protected:
     }
     // The shipped firmware file, as the program finds it beside itself.
     static QString shippedFirmware() { return AutomaticFirmwarePath(); }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const auto& m : op.messages)
-            t << m.title;
-        return t;
-    }
+    QStringList titles() const { return op.titles(); }
 
     PortsFolder ports;
     TickScope tick{25};

@@ -1,7 +1,7 @@
 // The tenths timer: counting in ticks of the event loop and its fatal programming
 // errors. (What waiting costs in processor time is measured in bench/link.)
 
-#include "LinkTestSupport.h"
+#include "tests/support/LinkTestSupport.h"
 #include "link/EventPump.h"
 #include "link/TenthsTimer.h"
 #include "tests/support/ScriptedOperator.h"
@@ -14,6 +14,7 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
 using test::TickScope;
 
 TEST(TenthsTimer, StartWithZeroHasExpiredAtOnce)

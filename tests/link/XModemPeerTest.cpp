@@ -2,7 +2,7 @@
 // mode, behind socat on pipes (rx flushes its terminal as it exits and could
 // swallow its own last ACK on a bare pseudo-terminal).
 
-#include "LinkTestSupport.h"
+#include "tests/support/LinkTestSupport.h"
 #include "link/CommLink.h"
 
 #include <QDeadlineTimer>

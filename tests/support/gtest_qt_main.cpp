@@ -1,12 +1,16 @@
 // GoogleTest entry point with a Qt application object, so tests can run event
-// loops, timers and serial ports. Built twice: with QCoreApplication, and with
-// QApplication (VX_TEST_GUI) for tests that create widgets.
+// loops, timers and serial ports. Built three times: with QCoreApplication; with
+// QGuiApplication (VX_TEST_PAINT) for tests that measure text or paint images
+// without widgets; and with QApplication (VX_TEST_GUI) for tests that create widgets.
 
 #include <gtest/gtest.h>
 
-#ifdef VX_TEST_GUI
+#if defined(VX_TEST_GUI)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(VX_TEST_PAINT)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -15,7 +19,7 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-#ifdef VX_TEST_GUI
+#if defined(VX_TEST_GUI) || defined(VX_TEST_PAINT)
     // Test discovery runs the program at build time, outside CTest's environment: without
     // a display, widgets go to the offscreen platform instead of aborting the build.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")

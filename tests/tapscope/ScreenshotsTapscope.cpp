@@ -9,7 +9,9 @@
 #include "tapscope/TapscopeSession.h"
 #include "tapscope/TapscopeWindow.h"
 
-#include "VirtualUnit.h"
+#include "tests/support/PortsFolder.h"
+#include "tests/support/TapscopeTestSupport.h"
+#include "tests/support/VirtualUnit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,20 +27,6 @@
 namespace {
 
 using namespace vx::tapscope;
-
-// Any message is a failure of the run: it is printed and answered negatively.
-class PrintingOperator : public Operator {
-public:
-    void beep() override {}
-    Answer message(const QString& text, const QString& title, Icon, Buttons, const QString&) override
-    {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-        ++messages;
-        return Answer::Cancel;
-    }
-    QString chooseSaveFile(const FileRequest&) override { return {}; }
-    int messages = 0;
-};
 
 bool runTool(const QString& program, const QStringList& args, const QString& folder)
 {
@@ -79,9 +67,8 @@ int main(int argc, char* argv[])
     QTemporaryDir scratch;
     const QString run = scratch.filePath(QStringLiteral("run"));
     QDir().mkpath(run);
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
-    vx::test::VirtualUnit unit({QStringLiteral("--mode-switch"), QStringLiteral("2")},
-                               scratch.filePath(QStringLiteral("config/vorantix/ports/COM1")));
+    vx::test::PortsFolder ports;
+    vx::test::VirtualUnit unit({QStringLiteral("--mode-switch"), QStringLiteral("2")}, ports.link(1));
     if (!unit.start()) {
         std::fprintf(stderr, "the virtual unit did not start\n");
         return 1;
@@ -92,7 +79,11 @@ int main(int argc, char* argv[])
         return 1;
 
     QDir::setCurrent(run);
-    PrintingOperator op;
+    // Any message is a failure of the run: it is printed (and RetryCancel answered Cancel).
+    vx::test::ScriptedTapscopeOperator op;
+    op.onMessage = [](const vx::test::ScriptedTapscopeOperator::Shown& m) {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(m.title), qPrintable(m.text));
+    };
     TapscopeSession session(op);
     Launcher quiet;  // nothing is opened or started from the screenshots
     TapscopeWindow window(session, op, quiet);
@@ -102,7 +93,7 @@ int main(int argc, char* argv[])
         return 1;
     window.show();
     window.centreOnScreen();
-    auto readings = [&](int n) { return QTest::qWaitFor([&] { return displays >= n || op.messages > 0; }, 60000); };
+    auto readings = [&](int n) { return QTest::qWaitFor([&] { return displays >= n || !op.messages.isEmpty(); }, 60000); };
 
     bool ok = readings(1) && save(&window, output, QStringLiteral("tapscope-first-reading.png"));
     ok = ok && readings(8) && save(&window, output, QStringLiteral("tapscope-converged.png"));
@@ -120,5 +111,5 @@ int main(int argc, char* argv[])
         ok = save(&about, output, QStringLiteral("tapscope-about.png"));
     }
     window.close();
-    return ok && op.messages == 0 ? 0 : 1;
+    return ok && op.messages.isEmpty() ? 0 : 1;
 }

@@ -1,34 +1,28 @@
 // Tapscope's session against the virtual unit on a pseudo-terminal, through the real
 // QSerialPort, with a short tick: start-up, readings and the faults of the cycle.
 
-#include "TapscopeTestSupport.h"
+#include "tests/support/TapscopeTestSupport.h"
 
 #include "tapscope/FirmwareCheck.h"
 #include "tapscope/TapscopeTexts.h"
 
 #include <QSignalSpy>
 
-namespace vx::tapscope::test {
+namespace vx::tapscope {
 namespace {
+
+using namespace vx::test;
 
 const QString kCommsTitle = QStringLiteral("Communications Error!");
 const QString kCommsText = QStringLiteral(
     "Error Finding Vorantix.  Please make sure the Vorantix is turned ON, the COM Port is set correctly, and the "
     "serial cable is not damaged.");
 
-class OnUnit : public ::testing::Test {
+class OnUnit : public TapscopeOnUnit {
 protected:
-    // Every COMn the test does not give a unit points at a device that is not there,
-    // so no real serial port of the machine is ever opened.
-    OnUnit()
-    {
-        for (int n = 1; n <= 9; ++n)
-            ports.point(n, QStringLiteral("/nonexistent/vx-tty%1").arg(n));
-    }
-
     void startUnit(QStringList args, int port = 1)
     {
-        unit = vx::tapscope::test::startUnit(ports, port, std::move(args));
+        unit = vx::test::startUnit(ports, port, std::move(args));
         ASSERT_TRUE(unit->isRunning());
     }
 
@@ -46,10 +40,6 @@ protected:
             history.push_back({session->ticks(), state, session->requestsSent()});
         });
         return session->load(folder.path());
-    }
-    bool runToDisplays(int n, int maxTicks = 60)
-    {
-        return runTicks(*session, [&] { return displays >= n; }, maxTicks);
     }
     const FilterReading& shown(int filter) const { return session->cycle().displayReadings()[filter - 1]; }
     // Tick at which the cycle first entered `state` after `afterTick`.
@@ -83,12 +73,6 @@ protected:
         int requests;
     };
 
-    PortsFolder ports;
-    QTemporaryDir folder;
-    ScriptedOperator op;
-    std::unique_ptr<vx::test::VirtualUnit> unit;
-    std::unique_ptr<TapscopeSession> session;
-    int displays = 0;
     std::vector<Tick> history;
 };
 
@@ -181,13 +165,14 @@ TEST_F(OnUnit, NoUnitAnywhereAsksRetryOrCancelAndCancelEndsTheProgram)
     op.answers = {Answer::Retry, Answer::Cancel};
     EXPECT_FALSE(load("1"));
     ASSERT_EQ(op.messages.size(), 2);
-    const ScriptedOperator::Shown& m = op.messages[0];
+    const ScriptedTapscopeOperator::Shown& m = op.messages[0];
     EXPECT_EQ(m.text, kCommsText + " \rFilter coefficients may be in the process of downloading from the Filter "
                                    "DownloadUtility.  If so, please wait for it to finish then retry.");
     EXPECT_EQ(m.title, kCommsTitle);
     EXPECT_EQ(m.buttons, Buttons::RetryCancel);
     // Why each port was refused is there for the operator to unfold.
-    EXPECT_TRUE(m.details.contains(QStringLiteral("COM4: /nonexistent/vx-tty4 does not exist"))) << m.details.toStdString();
+    EXPECT_TRUE(m.details.contains(QStringLiteral("COM4: %1 does not exist").arg(ports.absentDevice(4))))
+        << m.details.toStdString();
     EXPECT_EQ(session->triedPorts().size(), 18);  // Retry searched all nine again
     EXPECT_FALSE(session->timerRunning());
 }
@@ -326,7 +311,7 @@ TEST_F(OnUnit, AMessageOpenForTenTicksIsShownOnceAndNoRequestGoesOutMeanwhile)
     int requestsWhileOpen = -1;
     int unitRequestsWhileOpen = -1;
     qint64 ticksWhileOpen = 0;
-    op.onMessage = [&](const ScriptedOperator::Shown&) {
+    op.onMessage = [&](const ScriptedTapscopeOperator::Shown&) {
         const qint64 opened = session->ticks();
         const int requests = session->requestsSent();
         const int atUnit = unitRequests();
@@ -402,7 +387,7 @@ TEST_F(OnUnit, ALostPortIsReportedOnceAndTheCycleResumesWhenTheUnitIsBack)
     ASSERT_TRUE(runToDisplays(1));
     unit->stop();  // the line hangs up and the device goes away
     // Its link goes with it; COM1 must not fall back on a serial port of this machine.
-    ports.point(1, QStringLiteral("/nonexistent/vx-tty1"));
+    ports.point(1, ports.absentDevice(1));
     ASSERT_TRUE(runTicks(*session, [&] { return !op.messages.isEmpty(); }, 40));
     const qint64 reported = session->ticks();
     ASSERT_TRUE(runTicks(*session, [&] { return session->ticks() >= reported + 20; }, 25));
@@ -415,4 +400,4 @@ TEST_F(OnUnit, ALostPortIsReportedOnceAndTheCycleResumesWhenTheUnitIsBack)
 }
 
 }  // namespace
-}  // namespace vx::tapscope::test
+}  // namespace vx::tapscope

@@ -2,7 +2,7 @@
 // does. Messages and file dialogs are answered by the scripted operator; help and the
 // system-information tool go through a launcher that starts nothing.
 
-#include "TapscopeTestSupport.h"
+#include "tests/support/TapscopeTestSupport.h"
 
 #include "tapscope/AboutBox.h"
 #include "tapscope/PlotWidget.h"
@@ -20,8 +20,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-namespace vx::tapscope::test {
+namespace vx::tapscope {
 namespace {
+
+using namespace vx::test;
 
 // A launcher that records what it was asked to open or start.
 struct RecordingLauncher {
@@ -44,14 +46,8 @@ struct RecordingLauncher {
     }
 };
 
-class WindowOnUnit : public ::testing::Test {
+class WindowOnUnit : public TapscopeOnUnit {
 protected:
-    WindowOnUnit()
-    {
-        for (int n = 1; n <= 9; ++n)
-            ports.point(n, QStringLiteral("/nonexistent/vx-tty%1").arg(n));
-    }
-
     void open(QStringList unitArgs, const QString& helpFolder = QStringLiteral(VX_SOURCE_DIR "/data/help"))
     {
         unit = startUnit(ports, 1, std::move(unitArgs));
@@ -61,10 +57,6 @@ protected:
         QObject::connect(session.get(), &TapscopeSession::displayRequested, [this] { ++displays; });
         ASSERT_TRUE(session->load(folder.path()));
         window->show();
-    }
-    bool runToDisplays(int n, int maxTicks = 60)
-    {
-        return runTicks(*session, [&] { return displays >= n; }, maxTicks);
     }
     // White pixels of the kept trace: what the plot shows of the reading.
     static int tracePixels(const PlotWidget* plot)
@@ -77,14 +69,8 @@ protected:
         return n;
     }
 
-    PortsFolder ports;
-    QTemporaryDir folder;
-    ScriptedOperator op;
     RecordingLauncher launcher;
-    std::unique_ptr<vx::test::VirtualUnit> unit;
-    std::unique_ptr<TapscopeSession> session;
     std::unique_ptr<TapscopeWindow> window;
-    int displays = 0;
 };
 
 TEST_F(WindowOnUnit, StartsWithTheCursorAtTap500AndNoTrace)
@@ -168,7 +154,7 @@ TEST_F(WindowOnUnit, AOneStageReadingHidesFilterTwoAndGoesBackToFilterOne)
     {
         QFile f(unit->stateDir() + QStringLiteral("/filter.bin"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(vx::simtest::makeTestImage());
+        f.write(makeTestImage());
     }
     ASSERT_TRUE(unit->start());
     const int before = displays;
@@ -343,7 +329,7 @@ TEST_F(WindowOnUnit, WithoutTheManualBothHelpCommandsSayThereIsNoHelp)
     for (HelpPage page : {HelpPage::Contents, HelpPage::Search})
         EXPECT_FALSE(ShowHelp(launcher.launcher(empty.path()), op, window->windowTitle(), page));
     ASSERT_EQ(op.messages.size(), 2);
-    for (const ScriptedOperator::Shown& m : op.messages) {
+    for (const ScriptedTapscopeOperator::Shown& m : op.messages) {
         EXPECT_EQ(m.text, QStringLiteral("Unable to display Help Contents. There is no Help associated with this project."));
         EXPECT_EQ(m.title, QStringLiteral("Vorantix IV Tapscope"));
         EXPECT_EQ(m.icon, Icon::Information);
@@ -353,7 +339,7 @@ TEST_F(WindowOnUnit, WithoutTheManualBothHelpCommandsSayThereIsNoHelp)
 
 TEST(AboutBox, ShowsTitleVersionAndDescriptionAndSaysWhenThereIsNoSystemInfoTool)
 {
-    ScriptedOperator op;
+    ScriptedTapscopeOperator op;
     RecordingLauncher launcher;
     AboutBox box(launcher.launcher({}), op);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Vorantix IV Tapscope"));
@@ -378,7 +364,7 @@ TEST(AboutBox, SystemInfoStartsTheFirstToolFoundInAbsoluteFolders)
         f.write("#!/bin/sh\n");
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
-    ScriptedOperator op;
+    ScriptedTapscopeOperator op;
     RecordingLauncher launcher;
     AboutBox box(launcher.launcher({}, {QStringLiteral("relative/bin"), bin.path()}), op);
     box.systemInfoButton()->click();
@@ -394,7 +380,7 @@ TEST(RunTapscope, OldFirmwareEndsTheProgramBeforeItsWindowIsShown)
     auto unit = startUnit(ports, 1, {QStringLiteral("--firmware-version"), QStringLiteral("0001.0002")});
     QTemporaryDir folder;
     writeSession(folder.path(), "\"Vorantix IV\"", "1");
-    ScriptedOperator op;
+    ScriptedTapscopeOperator op;
     RunOptions options;
     options.folder = folder.path();
     options.tickMs = kTestTickMs;
@@ -412,4 +398,4 @@ TEST(RunTapscope, OldFirmwareEndsTheProgramBeforeItsWindowIsShown)
 }
 
 }  // namespace
-}  // namespace vx::tapscope::test
+}  // namespace vx::tapscope

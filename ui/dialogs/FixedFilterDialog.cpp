@@ -1,9 +1,7 @@
 #include "FixedFilterDialog.h"
 
 #include "ResponsePlot.h"
-#include "StageDialogCommon.h"
-
-#include "config/Operator.h"
+#include "ValueScrollBar.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -23,11 +21,6 @@ const FixedFilterSpec& specFor(int16_t type)
     return spec ? *spec : *fixedFilterSpec(kLowpass);
 }
 
-const StageRecord& currentRecord(const Model& model)
-{
-    return model.table.at(model.settings.CurrentConfiguration, model.settings.CurrentStage);
-}
-
 QLabel* readoutLabel(const QString& name)
 {
     auto* label = new QLabel;
@@ -41,19 +34,12 @@ QLabel* readoutLabel(const QString& name)
 
 FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator& op, const QString& suffix,
                                      QWidget* parent)
-    : QDialog(parent),
-      m_model(model),
-      m_op(op),
-      m_configuration(model.settings.CurrentConfiguration),
-      m_stage(model.settings.CurrentStage),
-      m_state(specFor(filterType), currentRecord(model), SampleRate(model.settings.CurrentConfiguration),
-              MaxFilterFrequency(model.settings.CurrentConfiguration))
+    : StageDialog(model, op, parent),
+      m_state(specFor(filterType), record(), SampleRate(m_configuration), MaxFilterFrequency(m_configuration))
 {
     const FixedFilterSpec& spec = m_state.spec();
-    setObjectName(QString::fromLatin1(spec.className));
+    setObjectName(QString::fromLatin1(spec.objectName));
     setWindowTitle(QString::fromLatin1(spec.caption) + suffix);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    applyStageDialogLook(this);
 
     auto* controls = new QVBoxLayout;
     for (int i = 0; i < m_state.sliderCount(); ++i) {
@@ -120,21 +106,8 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
     m_plot = new ResponsePlot;
     m_plot->setMinimumSize(420, 260);
 
-    m_ok = new QPushButton(QStringLiteral("OK"));
-    m_ok->setObjectName(QStringLiteral("Command1"));
-    m_ok->setToolTip(QString::fromLatin1(kSaveTooltip));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("Command2"));
-    m_cancel->setToolTip(QString::fromLatin1(kDiscardTooltip));
-    m_cancel->setAutoDefault(false);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    makeOkCancel();
+    QHBoxLayout* buttons = buttonRow();
 
     auto* top = new QHBoxLayout;
     top->addLayout(controls);
@@ -178,19 +151,18 @@ void FixedFilterDialog::refresh()
         m_harmonics[m_state.harmonicsOption()]->setChecked(true);
     m_updating = false;
 
-    const StageRecord edited = m_state.applied(m_model.table.at(m_configuration, m_stage));
+    const StageRecord edited = m_state.applied(record());
     m_plot->showStage(edited, SampleRate(m_configuration));
 }
 
-void FixedFilterDialog::done(int result)
+bool FixedFilterDialog::changed() const
 {
-    if (!m_closed) {
-        m_closed = true;
-        StageRecord& record = m_model.table.at(m_configuration, m_stage);
-        if (result == QDialog::Accepted || !m_state.differsFrom(record) || askToSaveChanges(m_op))
-            m_state.saveTo(record);
-    }
-    QDialog::done(result);
+    return m_state.differsFrom(record());
+}
+
+void FixedFilterDialog::save()
+{
+    m_state.saveTo(record());
 }
 
 }  // namespace vx

@@ -3,9 +3,8 @@
 // (FixedFilterRules) decides the sliders, captions and readouts; the dialog wires
 // them to a FixedFilterState and shows the live response of the values on screen.
 
-#include "FixedFilterRules.h"
-
-#include <QDialog>
+#include "StageDialog.h"
+#include "ui/rules/FixedFilterRules.h"
 
 #include <vector>
 
@@ -15,12 +14,10 @@ class QRadioButton;
 
 namespace vx {
 
-class Operator;
 class ResponsePlot;
 class ValueScrollBar;
-struct Model;
 
-class FixedFilterDialog : public QDialog {
+class FixedFilterDialog : public StageDialog {
     Q_OBJECT
 public:
     // Edits the record (CurrentConfiguration, CurrentStage) of `model`, whose type
@@ -33,28 +30,20 @@ public:
     // The scroll bar with the given object name ("HScroll1"), or null.
     ValueScrollBar* scrollBar(const char* objectName) const;
     ResponsePlot* plot() const { return m_plot; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-    void done(int result) override;
 
 private:
     void sliderMoved(int slider, int value);
     void refresh();
+    // The close rule's working copy (StageDialog).
+    bool changed() const override;
+    void save() override;
 
-    Model& m_model;
-    Operator& m_op;
-    int m_configuration;
-    int m_stage;
     FixedFilterState m_state;
     std::vector<ValueScrollBar*> m_bars;
     std::vector<std::vector<QLabel*>> m_readouts;
     std::vector<QRadioButton*> m_harmonics;
     ResponsePlot* m_plot = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_updating = false;
-    bool m_closed = false;
 };
 
 // The seven dialogs by their own names.
@@ -66,13 +55,13 @@ private:
         {                                                                                                       \
         }                                                                                                       \
     };
-VX_FIXED_FILTER_DIALOG(CtlLPF, kLowpass)
-VX_FIXED_FILTER_DIALOG(CtlHPF, kHighpass)
-VX_FIXED_FILTER_DIALOG(CtlBPF, kBandpass)
-VX_FIXED_FILTER_DIALOG(CtlBSF, kBandstop)
-VX_FIXED_FILTER_DIALOG(CtlComb, kComb)
-VX_FIXED_FILTER_DIALOG(CtlNotch, kNotch)
-VX_FIXED_FILTER_DIALOG(CtlSlot, kSlot)
+VX_FIXED_FILTER_DIALOG(LowpassDialog, kLowpass)
+VX_FIXED_FILTER_DIALOG(HighpassDialog, kHighpass)
+VX_FIXED_FILTER_DIALOG(BandpassDialog, kBandpass)
+VX_FIXED_FILTER_DIALOG(BandstopDialog, kBandstop)
+VX_FIXED_FILTER_DIALOG(CombDialog, kComb)
+VX_FIXED_FILTER_DIALOG(NotchDialog, kNotch)
+VX_FIXED_FILTER_DIALOG(SlotDialog, kSlot)
 #undef VX_FIXED_FILTER_DIALOG
 
 }  // namespace vx

@@ -3,8 +3,8 @@
 // labels. It paints what ResponsePlotGeometry computes; the dialogs feed it the
 // response of their current (unsaved) values.
 
-#include "ResponsePlotGeometry.h"
-#include "StageResponse.h"
+#include "ui/rules/ResponsePlotGeometry.h"
+#include "ui/rules/StageResponse.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,12 +1,13 @@
 // The equalizer dialogs offscreen: the 20-band sliders and buttons, and the
 // spectral editor driven with mouse events on its drawing.
 
-#include "DialogTestSupport.h"
+#include "tests/support/DialogTestSupport.h"
 
-#include "ui/dialogs/CtlEq.h"
-#include "ui/dialogs/CtlSGE.h"
+#include "ui/dialogs/GraphicEqualizerDialog.h"
+#include "ui/dialogs/SpectralDropDialog.h"
+#include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/dialogs/StageResponse.h"
+#include "ui/rules/StageResponse.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
+
 // ---- 20-band ----------------------------------------------------------------------
 
 class GraphicEqualizer : public ::testing::Test {
@@ -30,7 +33,7 @@ protected:
         auto& bands = model->table.at(3, 1).EqBandAttenuation;
         bands.fill(40);
         std::copy(head.begin(), head.end(), bands.begin());
-        dialog = std::make_unique<CtlEq>(*model, op, QStringLiteral(" Stage 1"));
+        dialog = std::make_unique<GraphicEqualizerDialog>(*model, op, QStringLiteral(" Stage 1"));
         dialog->show();
     }
     std::vector<int> sliders() const
@@ -42,7 +45,7 @@ protected:
     }
     ScriptedOperator op;
     std::unique_ptr<Model> model;
-    std::unique_ptr<CtlEq> dialog;
+    std::unique_ptr<GraphicEqualizerDialog> dialog;
 };
 
 TEST_F(GraphicEqualizer, SlidersRunFrom0AtTheTopTo40AtTheBottom)
@@ -123,7 +126,7 @@ protected:
     {
         model = test::modelWithStage(5, 1, kSpectralEq);
         model->table.at(5, 1).SpectralEqCurve.fill(level);
-        dialog = std::make_unique<CtlSGE>(*model, op, QStringLiteral(" Stage 1"));
+        dialog = std::make_unique<SpectralEqualizerDialog>(*model, op, QStringLiteral(" Stage 1"));
         dialog->show();
         area = dialog->drawingArea();
     }
@@ -138,7 +141,7 @@ protected:
 
     ScriptedOperator op;
     std::unique_ptr<Model> model;
-    std::unique_ptr<CtlSGE> dialog;
+    std::unique_ptr<SpectralEqualizerDialog> dialog;
     SpectralDrawingArea* area = nullptr;
 };
 
@@ -167,12 +170,12 @@ TEST_F(SpectralEqualizer, NewWithTwoClicksDrawsAFallingLine)
 TEST_F(SpectralEqualizer, EditLowersTheCurveAndRedrawsTheChosenRegion)
 {
     open(0.0f);
-    test::whenModal<EDGEDrop>([](EDGEDrop* drop) {
-        EXPECT_EQ(drop->windowTitle(), QStringLiteral("Spectral Graphic Edit"));
-        EXPECT_FALSE(drop->windowFlags() & Qt::WindowCloseButtonHint);
-        EXPECT_TRUE(drop->option(0)->isChecked());
-        drop->option(2)->click();  // 10dB
-        drop->proceedButton()->click();
+    const test::WhenShown<SpectralDropDialog> modal([](SpectralDropDialog& drop) {
+        EXPECT_EQ(drop.windowTitle(), QStringLiteral("Spectral Graphic Edit"));
+        EXPECT_FALSE(drop.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(drop.option(0)->isChecked());
+        drop.option(2)->click();  // 10dB
+        drop.proceedButton()->click();
     });
     button(SpectralCurveEditor::EditButton)->click();
     EXPECT_EQ(dialog->editor().mode(), SpectralCurveEditor::Mode::Selecting);
@@ -193,7 +196,7 @@ TEST_F(SpectralEqualizer, EditLowersTheCurveAndRedrawsTheChosenRegion)
 TEST_F(SpectralEqualizer, EditCancelledInTheDropDialogChangesNothing)
 {
     open(-3.0f);
-    test::whenModal<EDGEDrop>([](EDGEDrop* drop) { QTest::keyClick(drop, Qt::Key_Escape); });
+    const test::WhenShown<SpectralDropDialog> modal([](SpectralDropDialog& drop) { QTest::keyClick(&drop, Qt::Key_Escape); });
     button(SpectralCurveEditor::EditButton)->click();
     EXPECT_EQ(dialog->editor().mode(), SpectralCurveEditor::Mode::View);
     EXPECT_FLOAT_EQ(dialog->editor().curve()[10], -3.0f);
@@ -215,7 +218,7 @@ TEST_F(SpectralEqualizer, CloseBoxMidDrawingStoresNoMarker)
 TEST_F(SpectralEqualizer, CloseBoxWhileSelectingStoresNoMarker)
 {
     open(-12.0f);
-    test::whenModal<EDGEDrop>([](EDGEDrop* drop) { drop->proceedButton()->click(); });
+    const test::WhenShown<SpectralDropDialog> modal([](SpectralDropDialog& drop) { drop.proceedButton()->click(); });
     button(SpectralCurveEditor::EditButton)->click();
     clickAt(10, 0);
     clickAt(50, 0);  // points 11..50 now marked not drawn

@@ -1,11 +1,11 @@
 // The fixed-filter dialogs offscreen: load, drag, couplings, direction of the
 // reversed scroll bars, the save question and the live response plot.
 
-#include "DialogTestSupport.h"
+#include "tests/support/DialogTestSupport.h"
 
 #include "ui/dialogs/FixedFilterDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/dialogs/StageResponse.h"
+#include "ui/rules/StageResponse.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +15,7 @@
 namespace vx {
 namespace {
 
+using test::ScriptedOperator;
 using test::dragTo;
 
 class FixedDialog : public ::testing::Test {
@@ -215,7 +216,7 @@ TEST_P(FixedDialogClosing, EnterPressesOkAndSavesWithoutAQuestion)
 
 INSTANTIATE_TEST_SUITE_P(EveryType, FixedDialogClosing,
                          ::testing::Values(kLowpass, kHighpass, kBandpass, kBandstop, kComb, kNotch, kSlot),
-                         [](const auto& info) { return std::string(fixedFilterSpec(info.param)->className); });
+                         [](const auto& info) { return std::string(fixedFilterSpec(info.param)->objectName); });
 
 }  // namespace
 }  // namespace vx

@@ -1,0 +1,85 @@
+// Screenshot driver for the main window and the splash: brings the real windows into
+// the states the README shows and saves them as PNGs into the folder given as the
+// first argument (default docs/screenshots). Run by scripts/screenshots.sh under Xvfb.
+
+#include "tests/support/MainWindowHarness.h"
+
+#include "ui/startup/SplashScreen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using vx::test::MainWindowHarness;
+
+bool save(QWidget& w, const QString& folder, const QString& name)
+{
+    QTest::qWait(50);  // let pending paints land
+    const QString path = QDir(folder).filePath(name);
+    if (!w.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+struct Shot {
+    const char* file;
+    std::function<bool(MainWindowHarness&)> drive;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    // Settle the folder before the harness makes its fixture folder current.
+    const QString out = QDir(folder).absolutePath();
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
+        return 1;
+    }
+
+    const Shot shots[] = {
+        {"main-mono-single.png",
+         [](MainWindowHarness& h) {
+             return h.clickTab(4) && h.chooseStageType(1, vx::kLowpass) && h.click("optLimiterIn")
+                 && h.click("optInputHpf");
+         }},
+        {"main-mono-series.png",
+         [](MainWindowHarness& h) {
+             return h.clickTab(5) && h.chooseStageMode(1) && h.chooseStageType(1, vx::kTwoChannelAdaptive)
+                 && h.chooseStageType(2, vx::kNotch) && h.click("optLimiterIn") && h.click("optOutputHpf");
+         }},
+        {"main-stereo-linked.png",
+         [](MainWindowHarness& h) {
+             return h.clickTab(6) && h.chooseStageMode(2) && h.chooseStageType(1, vx::kBandpass)
+                 && h.click("opt20dBAgc") && h.chooseLowpass(2);
+         }},
+    };
+
+    bool ok = true;
+    for (const Shot& shot : shots) {
+        MainWindowHarness h;
+        if (!shot.drive(h)) {
+            std::fprintf(stderr, "%s: could not bring the window into its state\n", shot.file);
+            ok = false;
+            continue;
+        }
+        ok = save(h.window(), out, QString::fromLatin1(shot.file)) && ok;
+        h.op.allowUnansweredQuestions = true;
+    }
+
+    vx::SplashScreen splash;
+    splash.show();
+    if (QTest::qWaitForWindowExposed(&splash))
+        ok = save(splash, out, QStringLiteral("splash.png")) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The transfer window: shows what a device operation is doing (step caption,
+// block progress, packet number, port) and offers Cancel, which sets the link's
+// bDownldCancel. One is created for each operation and destroyed after it.
+//
+// It is a top-level window without a parent widget, kept above the main window as
+// its transient: a child of the main window would be disabled with it, and the
+// main window is disabled while the operation runs. It has no close box and
+// ignores close requests; whoever created it destroys it.
+
+#include "link/TransferView.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vx {
+
+class TransferWindow : public QWidget, public TransferView {
+    Q_OBJECT
+public:
+    // `over`: the window to centre over (the main window); may be null.
+    explicit TransferWindow(QWidget* over = nullptr);
+    ~TransferWindow() override;
+
+    // Where Update_frmMain_ComMenu goes (the main window's port menu).
+    void setComMenuHandler(std::function<void(int)> handler) { m_comMenu = std::move(handler); }
+    // Places the window directly below `other` instead of centring it.
+    void placeBelow(const QWidget* other);
+
+    // TransferView
+    void setCaption(const QString& text) override;
+    void setCommInfoCaption(const QString& text) override;
+    void setProgressMaximum(int maximum) override;
+    void setProgressValue(int value) override;
+    void setPacketLabel(const QString& text) override;
+    void setPortLabel(const QString& text) override;
+    void setCancelEnabled(bool enabled) override;
+    void setShown(bool shown) override;
+    void Update_frmMain_ComMenu(int port) override;
+    void linkAttached(CommLink* link) override { m_link = link; }
+
+    // For tests and screenshots: the controls as the operator sees them.
+    QGroupBox* commInfo() const { return m_commInfo; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QLabel* packetLabel() const { return m_packet; }
+    QLabel* portLabel() const { return m_port; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    CommLink* link() const { return m_link; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cancelPressed();
+
+    QWidget* m_over;
+    bool m_placed = false;
+    QGroupBox* m_commInfo;
+    QProgressBar* m_progress;
+    QLabel* m_packet;
+    QLabel* m_port;
+    QPushButton* m_cancel;
+    CommLink* m_link = nullptr;
+    std::function<void(int)> m_comMenu;
+};
+
+// Centres `window` over `over`, or on the screen when `over` is null.
+void centreOver(QWidget* window, const QWidget* over);
+
+}  // namespace vx
