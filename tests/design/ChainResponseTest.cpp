@@ -4,7 +4,7 @@
 // make_chain_references.py, the shortfall notices, adaptive and failed stages, the
 // nominal marks and the design cache.
 
-#include "DesignTestSupport.h"
+#include "tests/support/DesignTestSupport.h"
 
 #include "design/ChainResponse.h"
 #include "design/CoefficientImage.h"

@@ -3,7 +3,7 @@
 // WAV and C header carry the image's values (read back here by hand, the header by
 // the C compiler); stages that cannot be exported say why and leave the target alone.
 
-#include "DesignTestSupport.h"
+#include "tests/support/DesignTestSupport.h"
 
 #include "tests/support/ScriptedOperator.h"
 #include "design/CoefGen.h"
@@ -99,7 +99,7 @@ TEST_P(ExportThenImport, GivesTheSameImageBytes)
     auto imported = std::make_unique<ConfigurationTable>(*t);
     imported->at(3, 1).FilterType = kImportedFile;
     ApplyTypeDefaults(*imported, 3, 1);
-    ScriptedOperator op;
+    test::ScriptedOperator op;
     ASSERT_TRUE(ImportCoefFile(*imported, 3, 1, path, op));
     EXPECT_TRUE(op.messages.isEmpty()) << "nothing is clipped";
 

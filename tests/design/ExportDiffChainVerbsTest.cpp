@@ -2,7 +2,7 @@
 // verbs are thin over the design library, so these check the wiring, the exit
 // statuses and what reaches the files and the terminal.
 
-#include "DesignTestSupport.h"
+#include "tests/support/DesignTestSupport.h"
 
 #include "tests/support/CliRunner.h"
 #include "tests/support/ScriptedOperator.h"
@@ -46,7 +46,7 @@ protected:
     }
 
     test::ScratchDirectory scratch;
-    ScriptedOperator op;
+    test::ScriptedOperator op;
     std::unique_ptr<Model> model;
 };
 

@@ -2,7 +2,7 @@
 // measurement programs export, the placing of pairs onto the editor's points (worked
 // values), the errors that name their line, and the editor left alone on any error.
 
-#include "DesignTestSupport.h"
+#include "tests/support/DesignTestSupport.h"
 
 #include "tests/support/ScriptedOperator.h"
 #include "design/TargetCurve.h"
@@ -143,7 +143,7 @@ protected:
         return c;
     }
     test::ScratchDirectory scratch;
-    ScriptedOperator op;
+    test::ScriptedOperator op;
 };
 
 TEST_F(TargetCurveLoad, PutsTheCurveInTheEditorWhereUndoTakesItBack)
