@@ -37,7 +37,10 @@ QString unitUsageText()
         "The Vorantix IV unit's side of the RS-232 link, on a pseudo-terminal.\n"
         "Prints 'ready SLAVE_PATH' on stdout when it serves; SIGTERM/SIGINT stop it.\n"
         "\n"
-        "  --link PATH               make PATH a symlink to the pty slave (removed at exit)\n"
+        "  --link PATH               make PATH a symlink to the pty slave (removed at exit). PATH\n"
+        "                            must not exist, or be a link to a pseudo-terminal that is gone\n"
+        "                            (left by a unit that was killed)\n"
+        "  --replace                 with --link: replace whatever is at PATH (a file or a link)\n"
         "  --state DIR               keep filter.bin, firmware.bin, unit.json in DIR across runs\n"
         "  --pace                    deliver bytes at the line rate (10 bits per byte at the set baud)\n"
         "  --mode-switch N           front-panel mode switch position 0..7 (default 4, \"A\")\n"
@@ -68,6 +71,13 @@ QString unitUsageText()
         "  --vrx-taps C              every stage reports C taps, 1..32767, and sends C bytes\n"
         "                            (its own coefficients, then zeros)\n"
         "  --slow-replies MS         every text reply leaves MS milliseconds late\n"
+        "  --late-confirm MS         the \"Are you sure ...?\" questions (filters, firmware) leave MS\n"
+        "                            milliseconds late; every other reply is on time\n"
+        "  --ignore-first K          the first K commands are read but not answered\n"
+        "  --vrx-stages N            every \"?VRX\" reply announces N stages (0..255) in its first\n"
+        "                            header, with a matching header checksum; the stages sent stay\n"
+        "  --keep-old-firmware       confirm a received firmware image with its checksum but keep\n"
+        "                            running (and reporting) the old firmware\n"
         "\n"
         "  -h, --help                this text\n"
         "  --version                 program version\n");
@@ -116,6 +126,8 @@ ParseResult parseUnitOptions(const QStringList& args)
         } else if (flag == QLatin1String("--link")) {
             if (!needValue(options.linkPath) || options.linkPath.isEmpty())
                 return fail(QStringLiteral("--link needs a path"));
+        } else if (flag == QLatin1String("--replace") && noValue()) {
+            options.replaceLink = true;
         } else if (flag == QLatin1String("--state")) {
             if (!needValue(options.stateDir) || options.stateDir.isEmpty())
                 return fail(QStringLiteral("--state needs a directory"));
@@ -193,6 +205,17 @@ ParseResult parseUnitOptions(const QStringList& args)
         } else if (flag == QLatin1String("--slow-replies")) {
             if (!needValue(v) || !takeInt(v, 0, 600000, options.faults.slowRepliesMs))
                 return fail(QStringLiteral("--slow-replies needs milliseconds"));
+        } else if (flag == QLatin1String("--late-confirm")) {
+            if (!needValue(v) || !takeInt(v, 0, 600000, options.faults.lateConfirmMs))
+                return fail(QStringLiteral("--late-confirm needs milliseconds"));
+        } else if (flag == QLatin1String("--ignore-first")) {
+            if (!needValue(v) || !takeInt(v, 0, 1 << 20, options.faults.ignoreFirstCommands))
+                return fail(QStringLiteral("--ignore-first needs a count K >= 0"));
+        } else if (flag == QLatin1String("--vrx-stages")) {
+            if (!needValue(v) || !takeInt(v, 0, 255, options.faults.vrxStageCount))
+                return fail(QStringLiteral("--vrx-stages needs a stage count 0..255"));
+        } else if (flag == QLatin1String("--keep-old-firmware") && noValue()) {
+            options.faults.keepOldFirmware = true;
         } else {
             return fail(QStringLiteral("unknown option: %1").arg(args.at(i)));
         }

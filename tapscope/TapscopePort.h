@@ -21,9 +21,23 @@ public:
     explicit TapscopePort(QObject* parent = nullptr);
     ~TapscopePort() override;
 
-    void setPortNumber(int portNumber) { m_portNumber = portNumber; }
+    // A new number frees the port from the mapping a search found.
+    void setPortNumber(int portNumber);
     int portNumber() const { return m_portNumber; }
     QString devicePath() const;
+    // The port search found the unit here: from now on the port reopens only what it
+    // found. A port found through its link follows that link (a unit that comes back
+    // on it with a new device is found again); while the link is gone the device is
+    // missing, never the machine's own serial port behind the fallback.
+    void keepMapping();
+
+    // Bulk reading, for the reading cycle: the line wakes the program only once per
+    // kBulkBytes received (VMIN with VTIME 0, so poll() reports it readable only then),
+    // and readAll() also takes what waits below that. At cable speed a reply otherwise
+    // wakes the event loop for nearly every byte it brings. Off for the start-up's
+    // exchanges, which wait for a few bytes.
+    static constexpr int kBulkBytes = 255;  // the largest VMIN a terminal takes
+    void setBulkReading(bool on);
 
     bool open();
     void close();
@@ -41,10 +55,15 @@ signals:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void applyBulkReading();
+    QByteArray readBelowThreshold();
 
     QSerialPort m_port;
     int m_portNumber = 1;
     PortRefusal m_refusal;
+    bool m_bulk = false;
+    bool m_mappingKept = false;
+    SerialPortMapping m_keptMapping;
 };
 
 }  // namespace vx::tapscope

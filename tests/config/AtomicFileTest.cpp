@@ -131,13 +131,13 @@ TEST_F(AtomicFileTest, TheNextSaveRemovesWhatAKilledSaveLeftButNotWhatARunningOn
 TEST_F(AtomicFileTest, AMissingFolderFailsWithoutCreatingAnything)
 {
     const QString nowhere = dir.filePath(QStringLiteral("missing/session.vrx"));
-    EXPECT_FALSE(AtomicFile::canCreateIn(nowhere));
+    EXPECT_FALSE(AtomicFile::canSave(nowhere));
     AtomicFile file(nowhere);
     EXPECT_FALSE(file.open());
     EXPECT_FALSE(file.errorString().isEmpty());
     EXPECT_FALSE(file.commit());
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_TRUE(AtomicFile::canCreateIn(target));
+    EXPECT_TRUE(AtomicFile::canSave(target));
 }
 
 }  // namespace

@@ -316,7 +316,85 @@ TEST(SerialPortFacility, ResolvesComPortsThroughThePortsFolderElseToSerialDevice
     EXPECT_EQ(SerialPortFacility::resolvePortDevice(2), QStringLiteral("/dev/ttyUSB7"));
     QFile::remove(ports.folder() + QStringLiteral("/COM6"));
     EXPECT_EQ(SerialPortFacility::resolvePortDevice(6), QStringLiteral("/dev/ttyS5"));
+    // Tests (and the demonstration script) give the fallback a place of their own.
+    qputenv("VORANTIX_FALLBACK_TTY", "/tmp/vx-test-tty");
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(6), QStringLiteral("/tmp/vx-test-tty5"));
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(2), QStringLiteral("/dev/ttyUSB7"));
+    qunsetenv("VORANTIX_FALLBACK_TTY");
 }
+
+// The search makes three attempts per port: a unit that answers only the third query
+// is found there, one that answers none gets exactly three.
+struct SearchAttemptsCase {
+    const char* name;
+    QStringList flags;
+    bool found;
+};
+
+class PortSearchAttempts : public LinkOnUnit, public ::testing::WithParamInterface<SearchAttemptsCase> {};
+
+TEST_P(PortSearchAttempts, AreThreePerPort)
+{
+    QStringList flags = GetParam().flags;
+    flags << "--verbose";
+    VirtualUnit& u = startUnit(flags, 1);
+    iCommPort = 1;
+    EXPECT_EQ(link->DetermineCOMMPort(), GetParam().found);
+    EXPECT_EQ(iCommPort, 1);
+    if (GetParam().found) {
+        EXPECT_TRUE(u.waitForStandardError(QStringLiteral("command ?PLR")));
+    }
+    // What the unit received: the queries of this port only, the flushes between them
+    // are no queries.
+    EXPECT_EQ(u.standardError().count(QStringLiteral("command ?PLR")), 3) << u.standardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkOnUnit, PortSearchAttempts,
+    ::testing::Values(SearchAttemptsCase{"AnswersOnlyTheThirdQuery", {"--ignore-first", "2"}, true},
+                      SearchAttemptsCase{"AnswersNoneOfThree", {"--ignore-first", "3"}, false},
+                      SearchAttemptsCase{"SilentUnit", {"--silent"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The unit's "Are you sure ...?" question has 30 tenths to come, for the firmware and
+// the filters alike: asked 2.5 s late it is still taken, 4 s late it is a time-out.
+struct LateConfirmCase {
+    const char* name;
+    bool firmware;
+    int lateMs;
+    bool succeeds;
+};
+
+class LateConfirmQuestion : public LinkOnUnit, public ::testing::WithParamInterface<LateConfirmCase> {};
+
+TEST_P(LateConfirmQuestion, HasThirtyTenthsToCome)
+{
+    const LateConfirmCase& c = GetParam();
+    TickScope realTenths(100);  // the unit's delay is real time: so are these tenths
+    VirtualUnit& u = startUnit({"--late-confirm", QString::number(c.lateMs), "--firmware-version", "0001.0001"});
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    int16_t error = -1;
+    if (c.firmware) {
+        const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(link->UpdateFirmware(file, false, error), c.succeeds) << u.standardError().toStdString();
+        EXPECT_EQ(u.unitState().value("firmwareVersion").toString(),
+                  QString::fromLatin1(c.succeeds ? "0001.0003" : "0001.0001"));
+    } else {
+        link->setFilterImagePath(filterImage());
+        EXPECT_EQ(link->UploadFilterCoeffs(error), c.succeeds) << u.standardError().toStdString();
+        EXPECT_EQ(u.storedFilterImage().isEmpty(), !c.succeeds);
+    }
+    EXPECT_EQ(error, c.succeeds ? kLinkNoError : kLinkNoResponse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkOnUnit, LateConfirmQuestion,
+    ::testing::Values(LateConfirmCase{"FirmwareAskedTwoAndAHalfSecondsLate", true, 2500, true},
+                      LateConfirmCase{"FirmwareAskedFourSecondsLate", true, 4000, false},
+                      LateConfirmCase{"FiltersAskedTwoAndAHalfSecondsLate", false, 2500, true},
+                      LateConfirmCase{"FiltersAskedFourSecondsLate", false, 4000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkOnUnit, RefusedPortsSayWhyAndHowToFixIt)
 {
@@ -702,6 +780,20 @@ TEST_F(LinkOnUnit, ManualUpdateWaitsForThePowerOnPromptAt9600Baud)
     EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
 }
 
+// After the manual procedure too, only the unit's version says it runs the new firmware.
+TEST_F(LinkOnUnit, ManualUpdateOfAUnitThatKeepsItsOldFirmwareFails)
+{
+    VirtualUnit& u = startUnit({"--clear-held", "--clear-delay", "300", "--firmware-version", "0001.0001",
+                                "--keep-old-firmware"});
+    const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+    RecordingManualView manual;
+    int16_t error = -1;
+    EXPECT_FALSE(ManualUpdateFirmware(*link, file, error, &manual));
+    EXPECT_EQ(error, kLinkFirmwareChecksumMismatch) << u.standardError().toStdString();
+    EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QStringLiteral("0001.0001"));
+    EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
+}
+
 TEST_F(LinkOnUnit, ManualUpdateWithoutThePromptTimesOutWithErrorTypeFour)
 {
     TickScope fast(5);  // 40 s of ticks in 2 s
@@ -714,6 +806,8 @@ TEST_F(LinkOnUnit, ManualUpdateWithoutThePromptTimesOutWithErrorTypeFour)
     EXPECT_TRUE(u.storedFirmware().isEmpty());
     EXPECT_EQ(manual.countdown.first(), QStringLiteral("40"));
     EXPECT_EQ(manual.countdown.last(), QStringLiteral("0"));
+    // The unit never asked: the CLEAR button must stay held, so no "ready" text is shown.
+    EXPECT_TRUE(manual.info.isEmpty()) << manual.info.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ManualUpdateFailureText(error).left(51),
               QStringLiteral("Timed out waiting for Vorantix IV to be powered ON."));
 }

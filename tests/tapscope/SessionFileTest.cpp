@@ -2,6 +2,7 @@
 
 #include "tapscope/FirmwareCheck.h"
 #include "tapscope/SessionFile.h"
+#include "tests/support/VersionReplyCases.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
         VersionRow{"NoFileIsError2", nullptr, "FIRMWARE VERSION: 0001.0003", false, 2},
         VersionRow{"MalformedHeadIsError2", "12.34.567", "FIRMWARE VERSION: 0001.0003", false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The table the configuration program's link runs too (tests/link/ProtocolStateMachineTest.cpp).
+class SharedVersionReply : public ::testing::TestWithParam<vx::test::VersionReplyCase> {};
+
+TEST_P(SharedVersionReply, IsReadAsTheConfigurationProgramReadsIt)
+{
+    const vx::test::VersionReplyCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vorantix.fwr"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(vx::test::kVersionCaseFileVersion) + "0x00001234" + QByteArray(256, '\xAA'));
+    }
+    if (c.version)
+        EXPECT_EQ(UnitFirmwareVersion(c.reply), QByteArray(c.version));
+    int16_t errorType = -1;
+    const bool current = IsFirmwareCurrent(path, c.reply, errorType);
+    EXPECT_EQ(current, c.decision == vx::test::VersionDecision::Current);
+    EXPECT_EQ(errorType, c.decision == vx::test::VersionDecision::NoVersion ? kErrorNoVersion : kErrorNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedVersionReply, ::testing::ValuesIn(vx::test::kVersionReplyCases),
+                         [](const auto& info) { return vx::test::versionCaseName(info.param); });
 
 TEST(SessionFile, UnitVersionTextIsTakenInItsLongForm)
 {

@@ -94,16 +94,23 @@ private:
     bool m_pendingBeep = false;
 };
 
-// $XDG_CONFIG_HOME pointed at a private folder, with links COMn -> device.
+// $XDG_CONFIG_HOME pointed at a private folder, with links COMn -> device; COMn
+// without a link falls back on fallback(n - 1) in a private folder, never on a serial
+// port of the machine.
 class PortsFolder {
 public:
     PortsFolder()
     {
         qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
         QDir(m_home.path()).mkpath(QStringLiteral("vorantix/ports"));
+        QDir(m_home.path()).mkpath(QStringLiteral("dev"));
+        qputenv("VORANTIX_FALLBACK_TTY", m_home.filePath(QStringLiteral("dev/ttyS")).toLocal8Bit());
     }
+    ~PortsFolder() { qunsetenv("VORANTIX_FALLBACK_TTY"); }
     QString folder() const { return m_home.filePath(QStringLiteral("vorantix/ports")); }
     QString link(int port) const { return folder() + QStringLiteral("/COM%1").arg(port); }
+    // The device COMn leads to when it has no link: fallback(n - 1), like /dev/ttyS<n-1>.
+    QString fallback(int index) const { return m_home.filePath(QStringLiteral("dev/ttyS%1").arg(index)); }
     void point(int port, const QString& device) const
     {
         QFile::remove(link(port));
@@ -126,6 +133,7 @@ inline void writeSession(const QString& folder, const QByteArray& firstItem, con
 inline std::unique_ptr<vx::test::VirtualUnit> startUnit(const PortsFolder& ports, int port, QStringList args,
                                                         bool withImage = true)
 {
+    QFile::remove(ports.link(port));  // the unit makes its own link there
     auto unit = std::make_unique<vx::test::VirtualUnit>(std::move(args), ports.link(port));
     if (withImage) {
         QFile f(unit->stateDir() + QStringLiteral("/filter.bin"));
