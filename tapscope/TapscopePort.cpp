@@ -99,6 +99,7 @@ void TapscopePort::applyBulkReading()
     tio.c_cc[VMIN] = m_bulk ? cc_t(kBulkBytes) : 0;
     tio.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &tio);
+    m_port.setReadBufferSize(m_bulk ? 1 : kReceiveBufferSize);
 }
 
 qint64 TapscopePort::bytesAvailable()
@@ -123,8 +124,9 @@ QByteArray TapscopePort::readAll()
 
 QByteArray TapscopePort::readBelowThreshold()
 {
-    // The port is non-blocking: read() takes what is there, however few bytes, and
-    // QSerialPort's own buffer was emptied just before, so the order is kept.
+    // The port is non-blocking: read() takes what is there, however few bytes (VMIN
+    // holds back only poll()), and QSerialPort's own buffer was emptied just before, so
+    // the order is kept.
     QByteArray bytes;
     char chunk[4096];
     while (bytes.size() < kReceiveBufferSize) {

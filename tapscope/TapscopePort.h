@@ -31,11 +31,12 @@ public:
     // missing, never the machine's own serial port behind the fallback.
     void keepMapping();
 
-    // Bulk reading, for the reading cycle: the line wakes the program only once per
-    // kBulkBytes received (VMIN with VTIME 0, so poll() reports it readable only then),
-    // and readAll() also takes what waits below that. At cable speed a reply otherwise
-    // wakes the event loop for nearly every byte it brings. Off for the start-up's
-    // exchanges, which wait for a few bytes.
+    // Bulk reading, for the reading cycle, which reads only at its ticks: QSerialPort's
+    // own buffer is held to one byte, so it stops watching the line once a byte waits
+    // there, and the line reports itself readable only from kBulkBytes on (VMIN with
+    // VTIME 0); readAll() takes that byte and then the rest straight from the line. At
+    // cable speed a reply otherwise wakes the event loop for nearly every byte it
+    // brings. Off for the start-up's exchanges, which wait for a few bytes.
     static constexpr int kBulkBytes = 255;  // the largest VMIN a terminal takes
     void setBulkReading(bool on);
 

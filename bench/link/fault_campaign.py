@@ -299,7 +299,8 @@ class Campaign:
             why = ", ".join(sorted(m.split(":")[0] + ": " + m.split(":")[1].strip()[:28]
                                    for m in ALL_MESSAGES if m in (err or "")))
         self.results[verdict] += 1
-        tally = self.by_firmware.setdefault(firmware[0], {"recovered": 0, "failed cleanly": 0, "broken": 0})
+        sent = firmware[0] if old_firmware else "none sent (unit current, or a lock command)"
+        tally = self.by_firmware.setdefault(sent, {"recovered": 0, "failed cleanly": 0, "broken": 0})
         tally[verdict] += 1
         label = f"{index:3d} {command:15s} {', '.join(described) or 'no fault'}"
         if old_firmware:

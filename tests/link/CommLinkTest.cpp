@@ -540,6 +540,21 @@ TEST_F(LinkOnUnit, PanelCommandWithoutAUnitReportsACommunicationsError)
     EXPECT_EQ(op.messages[0].icon, Icon::Critical);
 }
 
+// Without a unit the lock dialog's Retrieve shows exactly this, and keeps its levels.
+TEST_F(LinkOnUnit, RetrievingLevelsWithoutAUnitShowsTheCommPortErrorWhole)
+{
+    ScriptedOperator op;
+    std::array<int16_t, 2> levels{150, 230};
+    EXPECT_FALSE(RetrieveLevelSettings(*link, op, levels));
+    EXPECT_EQ(levels, (std::array<int16_t, 2>{150, 230}));
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("COMM Port Error!"));
+    EXPECT_EQ(op.messages[0].text, QStringLiteral("Communication Error.  Please make sure that the Vorantix is plugged "
+                                                  "in, turned on, and connected to the computer"));
+    EXPECT_EQ(op.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(op.messages[0].buttons, Buttons::Ok);
+}
+
 TEST_F(LinkOnUnit, RetrievingLevelsOfALevelLockedUnitWarnsAndKeepsTheDialogsLevels)
 {
     seeded = std::make_unique<VirtualUnit>();
@@ -778,6 +793,35 @@ TEST_F(LinkOnUnit, ManualUpdateWaitsForThePowerOnPromptAt9600Baud)
     EXPECT_TRUE(manual.transferShown);
     EXPECT_FALSE(link->IsCommPortOpen());
     EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
+}
+
+// The manual update window's numbered steps, word for word (two blanks after a full
+// stop, and the one after "BYPASS position." that closes step 2).
+TEST(ManualUpdateTexts, AreTheStepsWordForWord)
+{
+    EXPECT_EQ(ManualUpdateStep(1),
+              QStringLiteral("To begin the manual firmware download first turn OFF the Vorantix IV.  Ensure that the "
+                             "RS-232 cable is properly attached and that the correct COM Port is configured in the "
+                             "Configuration Software."));
+    EXPECT_EQ(ManualUpdateStep(2), QStringLiteral("Next, turn the Mode Selector Switch to the BYPASS position.  "));
+    EXPECT_EQ(ManualUpdateStep(3), QStringLiteral("Click Next to Continue."));
+    EXPECT_EQ(ManualUpdateStep(4),
+              QStringLiteral("Now press and hold the CLEAR button on the Vorantix IV front panel while powering ON the "
+                             "Vorantix IV unit.  Continue to hold the CLEAR button without releasing it until the "
+                             "\"Upgrading Firmware\" window appears."));
+    EXPECT_TRUE(ManualUpdateStep(0).isEmpty());
+    EXPECT_TRUE(ManualUpdateStep(5).isEmpty());
+    EXPECT_EQ(ManualUpdateWaitingText(), QStringLiteral("Waiting for the Vorantix IV to respond."));
+    EXPECT_EQ(ManualUpdateFailureText(kLinkNoResponse),
+              QStringLiteral("Timed out waiting for Vorantix IV to be powered ON.  Try again.  If this problem "
+                             "persists contact Brenmoor for further assistance."));
+    EXPECT_EQ(ManualUpdateFailureText(kLinkTransferFailed),
+              QStringLiteral("Error transferring firmware file.  Please try again.  If this problem persists "
+                             "contact Brenmoor for further assistance."));
+    for (int16_t other : {kLinkFirmwareChecksumMismatch, kLinkNoError, kLinkPortNotOpen})
+        EXPECT_EQ(ManualUpdateFailureText(other),
+                  QStringLiteral("Firmware checksum error.  Please try again.  If this problem persists contact "
+                                 "Brenmoor for further assistance."));
 }
 
 // After the manual procedure too, only the unit's version says it runs the new firmware.

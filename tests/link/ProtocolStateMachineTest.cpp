@@ -235,10 +235,11 @@ TEST_P(SharedVersionReply, IsReadAsTapscopeReadsIt)
 {
     const test::VersionReplyCase& c = GetParam();
     const std::optional<QByteArray> version = UnitFirmwareVersion(c.reply);
-    if (c.version)
+    if (c.version) {
         EXPECT_EQ(version, QByteArray(c.version));
-    else
+    } else {
         EXPECT_TRUE(!version || !IsVersionText(*version)) << version->constData();
+    }
     const FirmwareVersionCheck expected = c.decision == test::VersionDecision::Current ? FirmwareVersionCheck::Current
         : c.decision == test::VersionDecision::NotCurrent                             ? FirmwareVersionCheck::NotCurrent
                                                                                       : FirmwareVersionCheck::NoUnitVersion;

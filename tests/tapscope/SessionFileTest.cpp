@@ -114,8 +114,9 @@ TEST_P(SharedVersionReply, IsReadAsTheConfigurationProgramReadsIt)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(vx::test::kVersionCaseFileVersion) + "0x00001234" + QByteArray(256, '\xAA'));
     }
-    if (c.version)
+    if (c.version) {
         EXPECT_EQ(UnitFirmwareVersion(c.reply), QByteArray(c.version));
+    }
     int16_t errorType = -1;
     const bool current = IsFirmwareCurrent(path, c.reply, errorType);
     EXPECT_EQ(current, c.decision == vx::test::VersionDecision::Current);
