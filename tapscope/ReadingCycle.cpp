@@ -288,13 +288,13 @@ int ReadingCycle::headerFailure(Step& step)
     return 0;
 }
 
-int ReadingCycle::dataFailure(Step& step)
+int ReadingCycle::dataFailure(Step& step, const QString& why)
 {
     if (m_dataFailures < kQuietDataFailures) {
         ++m_dataFailures;
     } else {
         step.messages.push_back(Message::RetrieveDataError);
-        step.details = m_refusal;
+        step.details = why;  // the failure that raised the message, when the unit's reply said why
         m_dataFailures = 0;
     }
     return 0;
@@ -313,7 +313,7 @@ int ReadingCycle::refuseReply(Step& step, const QString& why, qint64 announcedBy
     const qint64 lineMs = (std::max<qint64>(m_drainLeft, 0) + kMaxReplyBytes) * 1000 / kLineBytesPerSecond;
     m_drainTicksLeft = int((lineMs + kDrainSlackMs + m_tickMs - 1) / m_tickMs);
     m_draining = true;
-    return dataFailure(step);
+    return dataFailure(step, why);
 }
 
 bool ReadingCycle::continueDrain()

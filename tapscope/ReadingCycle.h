@@ -121,7 +121,7 @@ private:
     int readHeader(Step& step);
     int retrieveData(Step& step);
     int headerFailure(Step& step);
-    int dataFailure(Step& step);
+    int dataFailure(Step& step, const QString& why = {});
     int refuseReply(Step& step, const QString& why, qint64 announcedBytes);
     bool continueDrain();
     void copyToDisplay();

@@ -2,6 +2,7 @@
 
 #include "tapscope/FirmwareCheck.h"
 #include "tapscope/SessionFile.h"
+#include "ports/UserFolder.h"
 #include "tests/support/VersionReplyCases.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,33 @@ TEST_P(SharedVersionReply, IsReadAsTheConfigurationProgramReadsIt)
 
 INSTANTIATE_TEST_SUITE_P(Table, SharedVersionReply, ::testing::ValuesIn(vx::test::kVersionReplyCases),
                          [](const auto& info) { return vx::test::versionCaseName(info.param); });
+
+// Started from the desktop entry of an installation for every user (--user-folder),
+// the programs read and write their session in a folder of the user's own.
+TEST(UserFolder, IsMadeAndEnteredOnlyWhenAskedFor)
+{
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString previousFolder = QDir::currentPath();
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString folder = home.filePath(QStringLiteral("Vorantix IV"));
+
+    EXPECT_TRUE(vx::enterUserWorkFolder({QStringLiteral("tapscope")}));
+    EXPECT_EQ(QDir::currentPath(), previousFolder);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    EXPECT_TRUE(vx::enterUserWorkFolder({QStringLiteral("tapscope"), QStringLiteral("--user-folder")}));
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(folder).canonicalFilePath());
+
+    // A home where nothing can be made: the program stays where it is and says why.
+    ASSERT_TRUE(QDir::setCurrent(previousFolder));
+    qputenv("HOME", "/proc/no-such-home");
+    QString error;
+    EXPECT_FALSE(vx::enterUserWorkFolder({QStringLiteral("tapscope"), QStringLiteral("--user-folder")}, &error));
+    EXPECT_EQ(error, QStringLiteral("cannot create the folder /proc/no-such-home/Vorantix IV"));
+    EXPECT_EQ(QDir::currentPath(), previousFolder);
+    qputenv("HOME", previousHome);
+}
 
 TEST(SessionFile, UnitVersionTextIsTakenInItsLongForm)
 {
