@@ -372,16 +372,25 @@ bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op)
     return openSettings(model, path, op, {true, false});
 }
 
-bool SaveSettingsFile(const Model& model, const QString& path, Operator& op)
+namespace {
+
+SaveOutcome saveAsking(const Model& model, const QString& path, Operator& op)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isDir() && !model.SilentSave) {
         op.beep();
         if (op.message(displayPath(path) + kOverwriteSuffix, kOverwriteTitle, Icon::Exclamation, Buttons::YesNo)
             != Answer::Yes)
-            return false;
+            return {false, displayPath(path), QStringLiteral("the operator chose not to overwrite it")};
     }
-    return SaveSettingsFileWithoutAsking(model, path, op);
+    return saveWithoutAsking(model, path, op);
+}
+
+}  // namespace
+
+bool SaveSettingsFile(const Model& model, const QString& path, Operator& op)
+{
+    return saveAsking(model, path, op).saved;
 }
 
 bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op)
@@ -443,14 +452,20 @@ SaveOutcome ExitSaveSession(Model& model, Operator& op)
     return outcome;
 }
 
-std::optional<QString> ExitSaveAsCommand(Model& model, Operator& op)
+std::optional<SaveOutcome> ExitSaveAsCommand(Model& model, Operator& op)
 {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QString::fromLatin1(kSettingsFileFilter);
+    const QString chosen = op.chooseFile(request);
+    if (chosen.isEmpty())
+        return std::nullopt;
     // The exit save runs silently; a Save As the operator chose asks and reports as usual.
     const bool silent = model.SilentSave;
     model.SilentSave = false;
-    std::optional<QString> caption = SaveAsCommand(model, op);
+    const SaveOutcome outcome = saveAsking(model, chosen, op);
     model.SilentSave = silent;
-    return caption;
+    return outcome;
 }
 
 QString CaptionForFile(const QString& path)

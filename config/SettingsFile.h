@@ -78,8 +78,9 @@ struct SaveOutcome {
 SaveOutcome ExitSaveSession(Model& model, Operator& op);
 // Save As after a failed exit save: the save dialog, the overwrite question and the
 // failure messages as in a running program (SilentSave is lifted for it and put back).
-// nullopt when the dialog was cancelled; otherwise the new caption, saved or not.
-std::optional<QString> ExitSaveAsCommand(Model& model, Operator& op);
+// nullopt when the dialog was cancelled; otherwise what the save did (the operator has
+// been told of a failure already).
+std::optional<SaveOutcome> ExitSaveAsCommand(Model& model, Operator& op);
 // StartupDirectory + "/Last Session.vrx" (the current directory while StartupDirectory
 // is still empty).
 QString LastSessionPath(const Model& model);

@@ -506,12 +506,20 @@ TEST_F(Session, SaveAsAfterAFailedExitSaveAsksBeforeOverwriting)
     model->SilentSave = true;
     const QString elsewhere = path(QStringLiteral("Kept.vrx"));
     ASSERT_TRUE(test::writeFile(elsewhere, QByteArray("older")));
-    op.files = {elsewhere};
-    op.answers = {Answer::No};
-    ASSERT_TRUE(ExitSaveAsCommand(*model, op).has_value());
+    op.files = {elsewhere, elsewhere, {}};
+    op.answers = {Answer::No, Answer::Yes};
+    const std::optional<SaveOutcome> declined = ExitSaveAsCommand(*model, op);
+    ASSERT_TRUE(declined.has_value());
+    EXPECT_FALSE(declined->saved);
     EXPECT_EQ(op.messages.size(), 1);
     EXPECT_EQ(test::readFile(elsewhere), QByteArray("older"));
     EXPECT_TRUE(model->SilentSave);
+
+    const std::optional<SaveOutcome> kept = ExitSaveAsCommand(*model, op);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->saved);
+    EXPECT_EQ(test::readFile(elsewhere), SettingsFileBytes(*model));
+    EXPECT_FALSE(ExitSaveAsCommand(*model, op).has_value());  // the dialog cancelled
 }
 
 }  // namespace
