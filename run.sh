@@ -26,6 +26,15 @@ cmake --build build -j"$(nproc)"
 work=build/run
 mkdir -p "$work"
 
+# COM1 of a run is a link in a ports folder of the run's own, so the operator's ports
+# folder (their adapters, a unit they run) is never touched; the other COM ports lead
+# nowhere rather than to this machine's serial ports.
+export XDG_CONFIG_HOME="$PWD/$work/config"
+export VORANTIX_FALLBACK_TTY="$PWD/$work/no-such-tty"
+ports="$XDG_CONFIG_HOME/vorantix/ports"
+mkdir -p "$ports"
+rm -f "$ports/COM1"   # what an earlier run that was killed left behind
+
 # Starts the virtual unit on the link $1 with the extra flags that follow; stops the
 # script with an error when it never reports ready. The unit stops when the script ends.
 start_unit() {
@@ -57,11 +66,6 @@ if [ "$mode" = window ]; then
     echo "The command-line demo needs no display: ./run.sh --cli" >&2
     exit 1
   fi
-  # COM1 of this run is a link in a private config folder, so the operator's own ports
-  # folder is left alone.
-  export XDG_CONFIG_HOME="$PWD/$work/config"
-  ports="$XDG_CONFIG_HOME/vorantix/ports"
-  mkdir -p "$ports"
   echo "== Starting the virtual unit on COM1 (real cable timing)"
   start_unit "$ports/COM1" --pace
   echo
@@ -72,16 +76,6 @@ if [ "$mode" = window ]; then
 fi
 
 cli=build/bin/vorantix-cli
-
-# COM1 is the symlink in the ports folder. Use the user's folder unless COM1 there
-# already names a real device, which we leave alone.
-ports="${XDG_CONFIG_HOME:-$HOME/.config}/vorantix/ports"
-if [ -e "$ports/COM1" ] && [[ "$(readlink "$ports/COM1")" != /dev/pts/* ]]; then
-  export XDG_CONFIG_HOME="$PWD/$work/config"
-  ports="$XDG_CONFIG_HOME/vorantix/ports"
-  echo "(COM1 in your ports folder names a real device; using $ports for this run)"
-fi
-mkdir -p "$ports"
 
 echo
 echo "== Starting the virtual unit on COM1 (firmware 0001.0001, older than the shipped file)"

@@ -1,5 +1,7 @@
 #include "CliOperator.h"
 
+#include "TerminalLine.h"
+
 #include <QTextStream>
 
 #include <cstdio>
@@ -16,6 +18,7 @@ Answer CliOperator::message(const QString& text, const QString& title, Icon icon
     m_last = text;
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    endTerminalLine();  // a progress bar or countdown in progress
     QTextStream err(stderr);
     err << title << ": " << shown << '\n';
     err.flush();

@@ -5,6 +5,7 @@
 // Ctrl+C during a device operation presses the transfer window's Cancel.
 
 #include "CliOperator.h"
+#include "TerminalLine.h"
 #include "Verb.h"
 
 #include "config/SettingsFile.h"
@@ -102,14 +103,7 @@ public:
             err() << "vorantix-cli: " << text << '\n';
         m_err.flush();
     }
-    void endBar()
-    {
-        if (m_barOpen) {
-            err() << '\n';
-            m_err.flush();  // the outcome message comes through another stream
-            m_barOpen = false;
-        }
-    }
+    void endBar() { endTerminalLine(); }
     ~TerminalView() override { endBar(); }
 
 private:
@@ -127,14 +121,13 @@ private:
         err() << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(kWidth - filled, QLatin1Char(' '))
               << "] " << value << '/' << m_maximum << " blocks";
         m_err.flush();
-        m_barOpen = true;
+        markTerminalLineOpen();
     }
 
     QTextStream m_err{stderr};
     QString m_lastStep;
     int m_maximum = 0;
     int m_drawn = -1;
-    bool m_barOpen = false;
     bool m_explicitDevice = false;
     bool m_firmwareSent = false;
     CommLink* m_link = nullptr;
@@ -188,8 +181,8 @@ bool takeOptions(QStringList& args, PortChoice& port, bool* yes, QString& error,
 
 QString portsHint()
 {
-    return QStringLiteral("Ports: COMn is the device that %1/COMn points at, else /dev/ttyS<n-1>.")
-        .arg(SerialPortFacility::portsFolder());
+    return QStringLiteral("Ports: COMn is the device that %1/COMn points at, else %2<n-1>.")
+        .arg(SerialPortFacility::portsFolder(), serialFallbackPrefix());
 }
 
 int runProgram(const QStringList& arguments)
@@ -355,35 +348,26 @@ public:
     {
         m_err << "\rSeconds left: " << seconds.rightJustified(2) << ' ';
         m_err.flush();
-        m_lineOpen = true;
+        markTerminalLineOpen();
     }
     void setCountdownVisible(bool visible) override
     {
         if (!visible)
-            endLine();
+            endTerminalLine();
     }
     void setFirmwareInfo(const QString& text) override
     {
-        endLine();
+        endTerminalLine();
         QString shown = text;
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         m_err << shown << '\n';
         m_err.flush();
     }
     bool cancelRequested() override { return g_interrupted != 0; }
-    ~CountdownView() override { endLine(); }
+    ~CountdownView() override { endTerminalLine(); }
 
 private:
-    void endLine()
-    {
-        if (m_lineOpen) {
-            m_err << '\n';
-            m_err.flush();
-            m_lineOpen = false;
-        }
-    }
     QTextStream m_err{stderr};
-    bool m_lineOpen = false;
 };
 
 int runAutomaticUpdate(const PortChoice& port, const QString& file)

@@ -1,5 +1,6 @@
 // vorantix-cli: the suite's headless face. Each verb registers itself from its own file.
 
+#include "TerminalLine.h"
 #include "Verb.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ VerbRegistration::VerbRegistration(Verb verb)
 
 int fail(const QString& text)
 {
+    endTerminalLine();
     QTextStream(stderr) << "vorantix-cli: " << text << '\n';
     return 1;
 }

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vx {
@@ -53,10 +54,10 @@ mode_t currentUmask()
     return mask;
 }
 
-bool writeAll(int fd, const char* data, qsizetype size)
+bool writeAll(int fd, const char* data, qsizetype size, off_t offset = -1)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = offset < 0 ? ::write(fd, data, size_t(size)) : ::pwrite(fd, data, size_t(size), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,6 +65,44 @@ bool writeAll(int fd, const char* data, qsizetype size)
         }
         data += n;
         size -= n;
+        if (offset >= 0)
+            offset += n;
+    }
+    return true;
+}
+
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The extended attributes of `path` (user data, ACLs, security labels) copied onto the
+// open file `fd`. False when one cannot be read or set.
+bool copyAttributes(const QByteArray& path, int fd)
+{
+    ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;  // a file system without them has none to keep
+    QByteArray names(size, '\0');
+    size = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+    if (size < 0)
+        return false;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        ssize_t length = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (length < 0)
+            return false;
+        QByteArray value(length, '\0');
+        length = ::getxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (length < 0 || ::fsetxattr(fd, name.constData(), value.constData(), size_t(length), 0) != 0)
+            return false;
     }
     return true;
 }
@@ -87,7 +126,12 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::fail(const QString& what)
 {
-    m_error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return failWith(what, errno);
+}
+
+bool AtomicFile::failWith(const QString& what, int error)
+{
+    m_error = what + QStringLiteral(": ") + systemText(error);
     m_failed = true;
     return false;
 }
@@ -116,6 +160,8 @@ bool AtomicFile::open()
     cancel();
     m_failed = false;
     m_error.clear();
+    m_inPlace = false;
+    m_pending.clear();
     const QByteArray folder = folderOf(m_path);
     m_dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_dirFd < 0)
@@ -124,21 +170,69 @@ bool AtomicFile::open()
 
     struct stat old {};
     const bool replacing = ::fstatat(m_dirFd, nameOf(m_path).constData(), &old, 0) == 0;
-    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (replacing && !S_ISREG(old.st_mode))
+        return failWith(QStringLiteral("cannot replace it"), EINVAL);
+    // A rename would leave the other names of a hard-linked file with the old content.
+    if (replacing && old.st_nlink > 1)
+        return openInPlace();
 
     m_fd = ::openat(m_dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     m_named = false;
-    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    if (m_fd < 0 && noUnnamedFiles(errno)) {
         // No unnamed files on this file system: write the named file itself.
         const QByteArray part = partName(nameOf(m_path), ::getpid());
         ::unlinkat(m_dirFd, part.constData(), 0);
         m_fd = ::openat(m_dirFd, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         m_named = true;
     }
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_named = false;
+        // A folder that takes no new file may still hold a file the operator can write.
+        if (replacing && (errno == EACCES || errno == EPERM))
+            return openInPlace();
         return fail(QStringLiteral("cannot create a file in the folder"));
+    }
+    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (replacing) {
+        // A new file that cannot be made the old one's equal: keep the file itself.
+        if (!takeIdentity(old.st_uid, old.st_gid))
+            return dropNewFileAndOpenInPlace();
+    }
+    // After a change of owner, which clears the set-id bits.
     if (::fchmod(m_fd, mode) != 0)
         return fail(QStringLiteral("cannot set the file's mode"));
+    if (replacing && !copyAttributes(QFile::encodeName(m_path), m_fd))
+        return dropNewFileAndOpenInPlace();
+    return true;
+}
+
+bool AtomicFile::dropNewFileAndOpenInPlace()
+{
+    if (m_named)
+        ::unlinkat(m_dirFd, partName(nameOf(m_path), ::getpid()).constData(), 0);
+    m_named = false;
+    ::close(m_fd);
+    m_fd = -1;
+    return openInPlace();
+}
+
+bool AtomicFile::takeIdentity(uid_t owner, gid_t group)
+{
+    struct stat fresh {};
+    if (::fstat(m_fd, &fresh) != 0)
+        return false;
+    if (fresh.st_uid == owner && fresh.st_gid == group)
+        return true;
+    return ::fchown(m_fd, owner, group) == 0;
+}
+
+bool AtomicFile::openInPlace()
+{
+    m_inPlace = true;
+    m_named = false;
+    m_fd = ::openat(m_dirFd, nameOf(m_path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0)
+        return fail(QStringLiteral("cannot write the file"));
     return true;
 }
 
@@ -146,9 +240,26 @@ bool AtomicFile::write(QByteArrayView bytes)
 {
     if (m_fd < 0 || m_failed)
         return false;
+    if (m_inPlace) {
+        m_pending.append(bytes);
+        return true;
+    }
     if (!writeAll(m_fd, bytes.data(), bytes.size()))
         return fail(QStringLiteral("cannot write"));
     return true;
+}
+
+bool AtomicFile::commitInPlace()
+{
+    // Written over the old content first and cut to length after, so a full disk meets
+    // the save while the old file is still whole wherever the new one is not longer.
+    bool ok = writeAll(m_fd, m_pending.constData(), m_pending.size(), 0) || fail(QStringLiteral("cannot write"));
+    if (ok)
+        ok = ::ftruncate(m_fd, off_t(m_pending.size())) == 0 || fail(QStringLiteral("cannot write"));
+    if (ok)
+        ok = ::fsync(m_fd) == 0 || fail(QStringLiteral("cannot write"));
+    cancel();
+    return ok;
 }
 
 bool AtomicFile::commit()
@@ -157,6 +268,8 @@ bool AtomicFile::commit()
         cancel();
         return false;
     }
+    if (m_inPlace)
+        return commitInPlace();
     const QByteArray part = partName(nameOf(m_path), ::getpid());
     bool ok = ::fsync(m_fd) == 0 || fail(QStringLiteral("cannot write"));
     if (ok && !m_named) {
@@ -182,6 +295,7 @@ void AtomicFile::cancel()
     if (m_named && m_dirFd >= 0)
         ::unlinkat(m_dirFd, partName(nameOf(m_path), ::getpid()).constData(), 0);
     m_named = false;
+    m_pending.clear();
     closeAll();
 }
 
@@ -194,7 +308,7 @@ void AtomicFile::closeAll()
     m_fd = m_dirFd = -1;
 }
 
-bool AtomicFile::canCreateIn(const QString& path)
+bool AtomicFile::canSave(const QString& path, QString* reason)
 {
     const QByteArray folder = folderOf(path);
     const int fd = ::open(folder.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
@@ -202,8 +316,28 @@ bool AtomicFile::canCreateIn(const QString& path)
         ::close(fd);
         return true;
     }
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-        return ::access(folder.constData(), W_OK | X_OK) == 0;
+    int error = errno;
+    if (noUnnamedFiles(error)) {
+        if (::access(folder.constData(), W_OK | X_OK) == 0)
+            return true;
+        error = errno;
+    }
+    // The folder takes no new file; the file itself may still be written in place.
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st {};
+    if (error != ENOENT && ::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::access(file.constData(), W_OK) == 0)
+            return true;
+        error = errno;
+        if (reason)
+            *reason = QStringLiteral("the file cannot be written: ") + systemText(error);
+        return false;
+    }
+    if (reason) {
+        *reason = error == ENOENT || error == ENOTDIR
+            ? QStringLiteral("the folder does not exist")
+            : QStringLiteral("the folder takes no new file: ") + systemText(error);
+    }
     return false;
 }
 

@@ -181,16 +181,35 @@ bool isWriteProtected(const QFileInfo& info)
     return info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite));
 }
 
-// Whether the target can be replaced, found without touching it: the earlier file must
-// stay exactly as it was if the save does not happen.
-bool canWriteTarget(const QString& path)
+// Whether the target can be written, found without touching it: the earlier file must
+// stay exactly as it was if the save does not happen. Empty when it can; otherwise why not.
+QString whyNotWritable(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return false;
+        return QStringLiteral("it is a folder");
     if (isWriteProtected(info))
-        return false;  // a write-protected file stays protected
-    return AtomicFile::canCreateIn(path);  // false: the folder is missing or cannot take a new file
+        return QStringLiteral("the file is write-protected");  // and stays so
+    QString reason;
+    if (!AtomicFile::canSave(path, &reason))
+        return reason;  // the folder is missing, or takes no new file and the file is not writable
+    return {};
+}
+
+// WriteSettingsFile without its message: empty when written, otherwise why not.
+QString writeSettings(const Model& model, const QString& path)
+{
+    const QByteArray bytes = SettingsFileBytes(model);
+    // The new content goes to a temporary file beside the target and replaces the
+    // target only once all of it is on disk, so a failure never leaves a torn file.
+    AtomicFile file(path);
+    // Replacing by rename would get round a write-protected file; opening it would not.
+    if (isWriteProtected(QFileInfo(path)))
+        return QStringLiteral("the file is write-protected");
+    if (file.open() && file.write(bytes) && file.commit())
+        return {};
+    file.cancel();
+    return file.errorString();
 }
 
 }  // namespace
@@ -213,26 +232,51 @@ QByteArray SettingsFileBytes(const Model& model)
     return bytes;
 }
 
+namespace {
+
+void reportWriteFailure(const Model& model, const QString& path, Operator& op)
+{
+    if (model.SilentSave)
+        return;
+    op.beep();
+    op.message(kErrorWritingPrefix + displayPath(path) + kErrorWritingSuffix, kErrorWritingTitle, Icon::Critical);
+}
+
+void reportCannotOpen(const Model& model, const QString& path, Operator& op)
+{
+    if (model.SilentSave)
+        return;
+    op.beep();
+    op.message(kCannotOpenPrefix + displayPath(path) + kCannotOpenSuffix, kCannotOpenTitle, Icon::Critical);
+}
+
+// The save without the overwrite question, telling why it failed.
+SaveOutcome saveWithoutAsking(const Model& model, const QString& path, Operator& op)
+{
+    SaveOutcome outcome;
+    outcome.path = displayPath(path);
+    outcome.reason = whyNotWritable(path);
+    if (!outcome.reason.isEmpty()) {
+        reportCannotOpen(model, path, op);
+        return outcome;
+    }
+    outcome.reason = writeSettings(model, path);
+    if (!outcome.reason.isEmpty()) {
+        reportWriteFailure(model, path, op);
+        return outcome;
+    }
+    outcome.saved = true;
+    return outcome;
+}
+
+}  // namespace
+
 bool WriteSettingsFile(const Model& model, const QString& path, Operator& op)
 {
-    const QByteArray bytes = SettingsFileBytes(model);
-    // The new content goes to a temporary file beside the target and replaces the
-    // target only once all of it is on disk, so a failure never leaves a torn file.
-    AtomicFile file(path);
-    const QFileInfo target(path);
-    // Replacing by rename would get round a write-protected file; opening it would not.
-    bool written = !isWriteProtected(target) && file.open();
-    if (written)
-        written = file.write(bytes);
-    if (written)
-        written = file.commit();
-    else
-        file.cancel();
-    if (!written && !model.SilentSave) {
-        op.beep();
-        op.message(kErrorWritingPrefix + displayPath(path) + kErrorWritingSuffix, kErrorWritingTitle, Icon::Critical);
-    }
-    return written;
+    if (writeSettings(model, path).isEmpty())
+        return true;
+    reportWriteFailure(model, path, op);
+    return false;
 }
 
 namespace {
@@ -328,28 +372,30 @@ bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op)
     return openSettings(model, path, op, {true, false});
 }
 
-bool SaveSettingsFile(const Model& model, const QString& path, Operator& op)
+namespace {
+
+SaveOutcome saveAsking(const Model& model, const QString& path, Operator& op)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isDir() && !model.SilentSave) {
         op.beep();
         if (op.message(displayPath(path) + kOverwriteSuffix, kOverwriteTitle, Icon::Exclamation, Buttons::YesNo)
             != Answer::Yes)
-            return false;
+            return {false, displayPath(path), QStringLiteral("the operator chose not to overwrite it")};
     }
-    return SaveSettingsFileWithoutAsking(model, path, op);
+    return saveWithoutAsking(model, path, op);
+}
+
+}  // namespace
+
+bool SaveSettingsFile(const Model& model, const QString& path, Operator& op)
+{
+    return saveAsking(model, path, op).saved;
 }
 
 bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op)
 {
-    if (!canWriteTarget(path)) {
-        if (!model.SilentSave) {
-            op.beep();
-            op.message(kCannotOpenPrefix + displayPath(path) + kCannotOpenSuffix, kCannotOpenTitle, Icon::Critical);
-        }
-        return false;
-    }
-    return WriteSettingsFile(model, path, op);
+    return saveWithoutAsking(model, path, op).saved;
 }
 
 void NewSettings(Model& model)
@@ -397,10 +443,29 @@ void StartupLoadSession(Model& model, Operator& op)
         KeepRejectedLastSession(path);
 }
 
-void ExitSaveSession(Model& model, Operator& op)
+SaveOutcome ExitSaveSession(Model& model, Operator& op)
 {
     model.SilentSave = true;
-    SaveSettingsFile(model, LastSessionPath(model), op);
+    const SaveOutcome outcome = saveWithoutAsking(model, LastSessionPath(model), op);
+    if (!outcome.saved)
+        DebugTrace(QStringLiteral("ExitSave: ") + outcome.path + QStringLiteral(" not written: ") + outcome.reason);
+    return outcome;
+}
+
+std::optional<SaveOutcome> ExitSaveAsCommand(Model& model, Operator& op)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QString::fromLatin1(kSettingsFileFilter);
+    const QString chosen = op.chooseFile(request);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    // The exit save runs silently; a Save As the operator chose asks and reports as usual.
+    const bool silent = model.SilentSave;
+    model.SilentSave = false;
+    const SaveOutcome outcome = saveAsking(model, chosen, op);
+    model.SilentSave = silent;
+    return outcome;
 }
 
 QString CaptionForFile(const QString& path)

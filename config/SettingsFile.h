@@ -46,8 +46,9 @@ std::optional<QString> SettingsFirstItem(QByteArrayView head);
 bool OpenSettingsFile(Model& model, const QString& path, Operator& op);
 // Save: asks before overwriting (not when SilentSave), checks that the target can be
 // written without touching it, then WriteSettingsFile. The model never changes. A
-// write-protected file, a folder, or a folder that cannot take a new file (the new
-// content is written beside the target first) give "Cannot open file ... for output.".
+// write-protected file, a folder, a missing folder, or a folder that takes no new file
+// while the file itself is not writable give "Cannot open file ... for output.". (A
+// writable file in a folder that takes no new file is written in place.)
 bool SaveSettingsFile(const Model& model, const QString& path, Operator& op);
 // Open that also takes the port from the file, with every failure reported: how the
 // command-line tool reads a file outside the program's start-up.
@@ -64,8 +65,22 @@ void StartupLoadSession(Model& model, Operator& op);
 // "(unreadable 2)", "(unreadable 3)", ... when that exists. Returns the new path, or
 // empty when there was no file to keep or it could not be renamed.
 QString KeepRejectedLastSession(const QString& path);
-// Save at exit: sets SilentSave and writes "Last Session.vrx" into StartupDirectory.
-void ExitSaveSession(Model& model, Operator& op);
+// What a save did: whether the file was written and, when not, which file and why.
+struct SaveOutcome {
+    bool saved = false;
+    QString path;    // the file's full path, as messages name it
+    QString reason;  // why it was not written, in words ("the folder takes no new file:
+                     // Permission denied"); empty when saved
+};
+// Save at exit: sets SilentSave and writes "Last Session.vrx" into StartupDirectory. It
+// asks and shows nothing; a failure comes back with the file and the reason, for the
+// caller to tell the operator and offer Save As (ExitSaveAsCommand) or leaving without.
+SaveOutcome ExitSaveSession(Model& model, Operator& op);
+// Save As after a failed exit save: the save dialog, the overwrite question and the
+// failure messages as in a running program (SilentSave is lifted for it and put back).
+// nullopt when the dialog was cancelled; otherwise what the save did (the operator has
+// been told of a failure already).
+std::optional<SaveOutcome> ExitSaveAsCommand(Model& model, Operator& op);
 // StartupDirectory + "/Last Session.vrx" (the current directory while StartupDirectory
 // is still empty).
 QString LastSessionPath(const Model& model);

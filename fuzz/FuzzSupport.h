@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vx::fuzz {
 
@@ -53,6 +55,32 @@ private:
     const char* m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
+};
+
+// A device that returns at most `step` bytes per read, as a pipe or a slow disk may: a
+// reader must give the same result as over the whole bytes at once.
+class TrickleDevice : public QIODevice {
+public:
+    TrickleDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(std::max<qint64>(step, 1)) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return qint64(m_bytes.size()) - m_pos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, m_step, qint64(m_bytes.size()) - m_pos});
+        if (n <= 0)
+            return m_pos >= m_bytes.size() ? -1 : 0;
+        std::memcpy(out, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_step;
+    qint64 m_pos = 0;
 };
 
 }  // namespace vx::fuzz

@@ -11,34 +11,9 @@
 #include <QBuffer>
 
 #include <cmath>
-#include <cstring>
 
 using namespace vx;
 
-namespace {
-
-// A device that returns at most `step` bytes per read, as a pipe or a slow disk may.
-class TrickleDevice : public QIODevice {
-public:
-    TrickleDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(step) {}
-
-protected:
-    qint64 readData(char* out, qint64 maxSize) override
-    {
-        const qint64 n = std::min({maxSize, m_step, qint64(m_bytes.size()) - m_pos});
-        std::memcpy(out, m_bytes.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_step;
-    qint64 m_pos = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -53,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool clipped = false;
     const bool ok = ReadCoefficientText(buffer, values, clipped);
 
-    TrickleDevice trickle(text, step);
+    fuzz::TrickleDevice trickle(text, step);
     trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     std::array<float, kImportCoefficientCount> trickled{};
     bool trickleClipped = false;

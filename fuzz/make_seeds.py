@@ -203,6 +203,54 @@ def image_seeds() -> None:
     write("unit_images", "firmware-image", b"\x01" + tiny_firmware_image())
 
 
+# --- Tapscope ------------------------------------------------------------------------
+
+def vrx_reply(stages) -> bytes:
+    """A "?VRX" reply: stages as (header word, tap word, tap bytes)."""
+    out = b"!CD"
+    for index, (word, taps_word, taps) in enumerate(stages):
+        header = (bytes([len(stages)]) if index == 0 else b"") + struct.pack(">HH", word, taps_word)
+        out += header + bytes([sum(header) % 256]) + taps + bytes([sum(taps) % 256])
+    return out
+
+
+def tapscope_seeds() -> None:
+    write("tapscope_session_file", "as-written", b"\x01\x03\x04" + b"191\r\n191\r\n0\r\n0\r\n")
+    write("tapscope_session_file", "whole-file", b"\x00\x05" + b"\r\n".join(settings_items([0] * 2)[:40]) + b"\r\n")
+    write("tapscope_session_file", "foreign", b"\x00\x01[Settings]\r\nport=4\r\n")
+    write("tapscope_session_file", "commas-and-blanks", b"\x00\x02  \"Vorantix IV\" ,x\r\n 7 ,\r\n")
+
+    banner = (b"\r\nVorantix IV Digital Audio Filter\r\nFIRMWARE VERSION: %s\r\n----\r\n"
+              b"Do you want to update the firmware? <y/n>")
+    write("tapscope_version_check", "long", b"\x01" + b"0103" + banner % b"0001.0003")
+    write("tapscope_version_check", "short-older", b"\x01" + b"0103" + banner % b"01.02")
+    write("tapscope_version_check", "short-major-zero", b"\x01" + b"0103" + banner % b"00.05")
+    write("tapscope_version_check", "garbled", b"\x01" + b"0103" + banner % b"~~~~~")
+    write("tapscope_version_check", "bad-file", b"\x00\x09" + b"1.3.0001x" + banner % b"0001.0003")
+
+    ramp = bytes((k * 7) % 256 for k in range(300))
+    # Well formed: stage count choice, then per stage header word, tap count, flag, taps.
+    one = b"\x01\x00" + struct.pack("<HH", 0x0301, 300) + b"\x00" + ramp + b"\x05\x11\x40"
+    two = (b"\x01\x01" + struct.pack("<HH", 0x0112, 64) + b"\x01" + ramp[:64]
+           + struct.pack("<HH", 0x0301, 200) + b"\x00" + ramp[:200] + b"\x03\x20")
+    write("tapscope_reading_cycle", "well-formed-one-stage", one)
+    write("tapscope_reading_cycle", "well-formed-two-stages", two)
+
+    def pieces(data: bytes, size: int) -> bytes:
+        """Any-bytes input: tick length, then pieces of `size` bytes, each with its port byte."""
+        out = b"\x00\x13"
+        for at in range(0, len(data), size):
+            chunk = data[at:at + size]
+            out += bytes([len(chunk)]) + chunk + b"\x01"
+        return out
+
+    good = vrx_reply([(0x0301, 0x8000 | 100, ramp[:100])])
+    write("tapscope_reading_cycle", "replies-in-pieces", pieces(good + good, 37))
+    write("tapscope_reading_cycle", "refused-tap-count", pieces(vrx_reply([(0x0301, 0x7FFF, b"")])[:9] + bytes(600), 200))
+    write("tapscope_reading_cycle", "stage-count-three", pieces(vrx_reply([(0x0301, 20, ramp[:20])] * 3), 50))
+    write("tapscope_reading_cycle", "bad-data-checksum", pieces(good[:-1] + bytes([(good[-1] + 1) % 256]), 64))
+
+
 def main() -> int:
     settings_seeds()
     import_seeds()
@@ -213,6 +261,7 @@ def main() -> int:
     xmodem_sender_seeds()
     unit_seeds()
     image_seeds()
+    tapscope_seeds()
     for folder in sorted(CORPUS.iterdir()):
         files = list(folder.iterdir())
         print(f"{folder.name}: {len(files)} seeds, {sum(f.stat().st_size for f in files)} bytes")

@@ -104,6 +104,9 @@ public:
                            bool& isCurrent, int16_t& ErrorType);
     bool IsFirmwareChecksumCorrect(const QString& strFilename, const QByteArray& strInput);
     bool GetFirmwareVersion(QString& szFirmVer);
+    // After an update: asks the unit's version ("?FWU", declined) at 57600 baud. True when
+    // it is the file's; otherwise ErrorType 7 (another version) or 4 (no answer).
+    bool ConfirmFirmwareVersion(const QString& strFilename, int16_t& ErrorType);
 
 private:
     ReadOutcome runReadWindow(TenthsTimer& timer, ReadWindow& window, const char* who);

@@ -164,8 +164,11 @@ bool ManualUpdateFirmware(CommLink& link, const QString& szFilename, int16_t& Er
     }
     v.setCancelEnabled(false);
     v.setCountdownVisible(false);
-    v.setFirmwareInfo(QStringLiteral("Vorantix IV is ready to receive firmware.") + kCR
-                      + QStringLiteral("Firmware Update will begin.  You may release the CLEAR button."));
+    // Only a unit that asked is ready: after a time-out the CLEAR button must stay held
+    // for the next try, so the ready text would mislead.
+    if (promptSeen)
+        v.setFirmwareInfo(QStringLiteral("Vorantix IV is ready to receive firmware.") + kCR
+                          + QStringLiteral("Firmware Update will begin.  You may release the CLEAR button."));
     v.showTransferWindow();
 
     bool ok = false;

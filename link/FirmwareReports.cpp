@@ -93,6 +93,14 @@ FirmwareVersionCheck CompareFirmwareVersions(QByteArrayView unitAnswer, QByteArr
                                                                          : FirmwareVersionCheck::NotCurrent;
 }
 
+bool FirmwareVersionIs(QByteArrayView unitAnswer, QByteArrayView fileHead)
+{
+    const std::optional<QByteArray> unitVersion = UnitFirmwareVersion(unitAnswer);
+    const QByteArrayView fileVersion = fileHead.first(std::min<qsizetype>(fileHead.size(), kFirmwareVersionLength));
+    return unitVersion && IsVersionText(*unitVersion) && IsVersionText(fileVersion)
+        && unitVersion->toLower() == fileVersion.toByteArray().toLower();
+}
+
 bool FirmwareChecksumAgrees(QByteArrayView unitAnswer, QByteArrayView fileHead)
 {
     if (!containsIgnoringCase(unitAnswer, " is:") || fileHead.size() < kFirmwareHeaderLength)

@@ -36,6 +36,9 @@ enum class FirmwareVersionCheck { Current, NotCurrent, NoUnitVersion, BadFileVer
 // Current when the unit's version (from its "?FWU" answer) is at least the file's; a
 // unit version that is not "00??.00??" once widened counts as none.
 FirmwareVersionCheck CompareFirmwareVersions(QByteArrayView unitAnswer, QByteArrayView fileHead);
+// True when the unit's "?FWU" answer reports exactly the file's version (its first nine
+// bytes, "00??.00??"; a short report widened; case ignored).
+bool FirmwareVersionIs(QByteArrayView unitAnswer, QByteArrayView fileHead);
 // True when the unit's checksum answer reports the file's checksum text (case ignored).
 bool FirmwareChecksumAgrees(QByteArrayView unitAnswer, QByteArrayView fileHead);
 

@@ -134,9 +134,45 @@ bool CommLink::UpdateFirmware(const QString& strFilename, bool isManualDownload,
         ErrorType = kLinkFirmwareChecksumMismatch;
         ok = false;
     }
+    // The checksum says the image arrived whole; only the unit's version says it runs it.
+    if (ok && !isCurrent)
+        ok = ConfirmFirmwareVersion(strFilename, ErrorType);
     if (!ok && ErrorType == kLinkNoError)
         ErrorType = kLinkNoResponse;
     return ok;
+}
+
+bool CommLink::ConfirmFirmwareVersion(const QString& strFilename, int16_t& ErrorType)
+{
+    DebugTrace(QStringLiteral("ConfirmFirmwareVersion"));
+    // After a manual update the unit has left its CLEAR start and serves commands at the
+    // usual speed, as it does after an automatic one.
+    m_port.setLineSettings(LineSettings::Baud57600);
+    m_port.discardInput();
+    QByteArray banner;
+    if (!SendCommCommand(kFirmwareUpdate, kFirmwarePrompt, kFirmwareQueryReplySize, banner, kPromptRetries,
+                         kPromptTenths)) {
+        ErrorType = kLinkNoResponse;
+        return false;
+    }
+    QByteArray declined;
+    const bool answered = SendCommCommand(kNo, kDeclined, kDeclinedSize, declined, 0, kPromptTenths);
+    TenthsTimer timer;
+    timer.Wait(kDeclineSettleTenths);
+    if (!answered) {
+        ErrorType = kLinkNoResponse;
+        return false;
+    }
+    QFile file(strFilename);
+    const QByteArray fileHead = file.open(QIODevice::ReadOnly) ? file.read(kFirmwareVersionLength) : QByteArray();
+    if (!FirmwareVersionIs(banner, fileHead)) {
+        DebugTrace(QStringLiteral("ConfirmFirmwareVersion: the unit reports ")
+                   + QString::fromLatin1(UnitFirmwareVersion(banner).value_or("no version")) + QStringLiteral(", not ")
+                   + QString::fromLatin1(fileHead));
+        ErrorType = kLinkFirmwareChecksumMismatch;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vx

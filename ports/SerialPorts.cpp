@@ -6,6 +6,18 @@
 #include <poll.h>
 
 namespace vx {
+namespace {
+
+// Groups that exist to share serial and terminal devices; joining one gives access to
+// such devices and nothing else.
+bool isDeviceGroup(const QString& group)
+{
+    static const QStringList kDeviceGroups{QStringLiteral("dialout"), QStringLiteral("uucp"),
+                                           QStringLiteral("tty"), QStringLiteral("serial")};
+    return kDeviceGroups.contains(group);
+}
+
+}  // namespace
 
 QString serialPortsFolder()
 {
@@ -15,12 +27,25 @@ QString serialPortsFolder()
     return base + QStringLiteral("/vorantix/ports");
 }
 
+QString serialFallbackPrefix()
+{
+    const QString prefix = qEnvironmentVariable("VORANTIX_FALLBACK_TTY");
+    return prefix.isEmpty() ? QStringLiteral("/dev/ttyS") : prefix;
+}
+
+SerialPortMapping mapSerialPort(int portNumber)
+{
+    SerialPortMapping mapping;
+    mapping.linkPath = serialPortsFolder() + QStringLiteral("/COM%1").arg(portNumber);
+    const QFileInfo link(mapping.linkPath);
+    mapping.viaLink = link.isSymLink();
+    mapping.device = mapping.viaLink ? link.symLinkTarget() : serialFallbackPrefix() + QString::number(portNumber - 1);
+    return mapping;
+}
+
 QString resolveSerialPortDevice(int portNumber)
 {
-    const QFileInfo link(serialPortsFolder() + QStringLiteral("/COM%1").arg(portNumber));
-    if (link.isSymLink())
-        return link.symLinkTarget();
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+    return mapSerialPort(portNumber).device;
 }
 
 PortRefusal describePortRefusal(QSerialPort::SerialPortError error, const QString& device,
@@ -48,11 +73,19 @@ PortRefusal describePortRefusal(QSerialPort::SerialPortError error, const QStrin
             r.text = QStringLiteral("%1 is in use by another program (is Tapscope or a terminal "
                                     "program running?). Close it and try again.")
                          .arg(device);
-        } else {
+        } else if (isDeviceGroup(group)) {
             r.kind = PortRefusal::Kind::Permission;
             r.text = QStringLiteral("%1: permission denied; the device belongs to group '%2'. Add "
                                     "yourself to it (sudo usermod -aG %2 $USER) and log in again.")
                          .arg(device, group);
+        } else {
+            // Joining a group such as root would open far more than the port: name the
+            // owner and leave the granting to a device rule or the administrator.
+            r.kind = PortRefusal::Kind::Permission;
+            r.text = QStringLiteral("%1: permission denied; the device belongs to %2:%3, which gives you no "
+                                    "access. Ask the administrator for it, for example with a udev rule that "
+                                    "puts the device in group dialout (then join that group and log in again).")
+                         .arg(device, info.owner(), group);
         }
         break;
     }

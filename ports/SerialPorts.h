@@ -5,7 +5,8 @@
 //
 // COMn (1..9) is the device that the symlink "COMn" in $XDG_CONFIG_HOME/vorantix/ports/
 // (default ~/.config/vorantix/ports/) points at, when that link exists, else
-// /dev/ttyS<n-1>.
+// /dev/ttyS<n-1>. The environment variable VORANTIX_FALLBACK_TTY replaces "/dev/ttyS" in
+// that fallback (tests point it at devices of their own, never at the machine's).
 
 #include <QSerialPort>
 #include <QString>
@@ -22,6 +23,17 @@ struct PortRefusal {
 
 // Folder of the COMn links: $XDG_CONFIG_HOME/vorantix/ports, or ~/.config/vorantix/ports.
 QString serialPortsFolder();
+// Where COMn without a link leads: "/dev/ttyS", or $VORANTIX_FALLBACK_TTY when set,
+// followed by n-1.
+QString serialFallbackPrefix();
+
+// How port number n (1..9) maps to a device now.
+struct SerialPortMapping {
+    QString device;    // what opening the port opens
+    QString linkPath;  // the port's link in the ports folder (whether or not it exists)
+    bool viaLink = false;  // the device comes from that link, not from the fallback
+};
+SerialPortMapping mapSerialPort(int portNumber);
 // Device of port number n (1..9) as described above.
 QString resolveSerialPortDevice(int portNumber);
 // The refusal of QSerialPort::open() on `device`, explained (qtText: the port's errorString()).

@@ -32,12 +32,16 @@ struct Flag {
 const std::vector<Flag>& flags()
 {
     static const std::vector<Flag> table = {
-        {"link", "PATH", "make PATH a symlink to the pty slave (removed at exit)",
+        {"link", "PATH",
+         "make PATH a symlink to the pty slave (removed at exit). PATH must not exist, or be a link to a "
+         "pseudo-terminal that is gone (left by a unit that was killed)",
          [](const QString& v, UnitOptions& o) {
              o.linkPath = v;
              return !v.isEmpty();
          },
          "--link needs a path"},
+        {"replace", nullptr, "with --link: replace whatever is at PATH (a file or a link)",
+         [](const QString&, UnitOptions& o) { return o.replaceLink = true; }},
         {"state", "DIR", "keep filter.bin, firmware.bin, unit.json in DIR across runs",
          [](const QString& v, UnitOptions& o) {
              o.stateDir = v;
@@ -135,6 +139,23 @@ const std::vector<Flag>& flags()
         {"slow-replies", "MS", "fault: every text reply leaves MS milliseconds late",
          [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 600000, o.faults.slowRepliesMs); },
          "--slow-replies needs milliseconds"},
+        {"late-confirm", "MS",
+         "fault: the \"Are you sure ...?\" questions (filters, firmware) leave MS milliseconds late; every "
+         "other reply is on time",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 600000, o.faults.lateConfirmMs); },
+         "--late-confirm needs milliseconds"},
+        {"ignore-first", "K", "fault: the first K commands are read but not answered",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 1 << 20, o.faults.ignoreFirstCommands); },
+         "--ignore-first needs a count K >= 0"},
+        {"vrx-stages", "N",
+         "fault: every \"?VRX\" reply announces N stages (0..255) in its first header, with a matching header "
+         "checksum; the stages sent stay",
+         [](const QString& v, UnitOptions& o) { return takeInt(v, 0, 255, o.faults.vrxStageCount); },
+         "--vrx-stages needs a stage count 0..255"},
+        {"keep-old-firmware", nullptr,
+         "fault: confirm a received firmware image with its checksum but keep running (and reporting) the old "
+         "firmware",
+         [](const QString&, UnitOptions& o) { return o.faults.keepOldFirmware = true; }},
     };
     return table;
 }

@@ -28,10 +28,15 @@ struct FaultOptions {
     int vrxGoodReplies = 0;              // --vrx-good K: the "?VRX" faults start after K good replies
     int vrxTapCount = 0;                 // --vrx-taps C: every stage reports C taps (0 = its own)
     int slowRepliesMs = 0;               // --slow-replies MS: each text reply leaves MS later
+    int lateConfirmMs = 0;               // --late-confirm MS: the "Are you sure ...?" questions leave MS later
+    int ignoreFirstCommands = 0;         // --ignore-first K: the first K commands get no answer
+    int vrxStageCount = -1;              // --vrx-stages N: "?VRX" replies announce N stages (-1: their own)
+    bool keepOldFirmware = false;        // --keep-old-firmware: confirm a firmware image, run the old one
 };
 
 struct UnitOptions {
     QString linkPath;                 // --link PATH
+    bool replaceLink = false;         // --replace: PATH may be replaced even when it is not our link
     QString stateDir;                 // --state DIR
     bool pace = false;                // --pace: emulate 10 bits per byte at the set baud
     int modeSwitch = 4;               // --mode-switch N: the panel's switch position 0..7

@@ -227,6 +227,11 @@ void UnitProtocol::execute(const QByteArray& command, qint64 nowMs)
 {
     const QByteArray name = command.left(4);
     trace(QStringLiteral("command %1").arg(QString::fromLatin1(name)));
+    if (m_commandsIgnored < m_options.faults.ignoreFirstCommands) {
+        ++m_commandsIgnored;
+        trace(QStringLiteral("not answered (--ignore-first)"));
+        return;
+    }
     if (name == kCmdReadLock) {
         QByteArray reply = kLockReplyTag;
         reply.append(char(m_state.lock));
@@ -278,7 +283,7 @@ void UnitProtocol::promptByte(char byte, qint64 nowMs)
     if (isYes(byte)) {
         switch (m_mode) {
         case Mode::FilterAsk:
-            sendText(kFilterConfirm, nowMs);
+            sendText(kFilterConfirm, nowMs, m_options.faults.lateConfirmMs);
             m_mode = Mode::FilterConfirm;
             break;
         case Mode::FilterConfirm:
@@ -286,11 +291,11 @@ void UnitProtocol::promptByte(char byte, qint64 nowMs)
             startReceiver(false, nowMs);
             break;
         case Mode::FirmwareAsk:
-            sendText(kFirmwareConfirm, nowMs);
+            sendText(kFirmwareConfirm, nowMs, m_options.faults.lateConfirmMs);
             m_mode = Mode::FirmwareConfirm;
             break;
         case Mode::ClearAsk:
-            sendText(kFirmwareConfirm, nowMs);
+            sendText(kFirmwareConfirm, nowMs, m_options.faults.lateConfirmMs);
             m_mode = Mode::ClearConfirm;
             break;
         case Mode::FirmwareConfirm:
@@ -384,7 +389,10 @@ void UnitProtocol::finishTransfer(qint64 nowMs)
         } else {
             log(QStringLiteral("filter image refused: %1").arg(check.error));
         }
-        const quint32 reported = m_options.faults.corruptFilterChecksum ? sum + 1 : sum;
+        // The sum of the image the unit holds now: a refused image keeps the old one,
+        // whose sum does not confirm what was sent.
+        const quint32 held = check.ok ? sum : byteSum(m_state.filterImage);
+        const quint32 reported = m_options.faults.corruptFilterChecksum ? held + 1 : held;
         if (m_options.faults.noChecksumReport)
             log(QStringLiteral("checksum report withheld (fault injection)"));
         else
@@ -392,18 +400,26 @@ void UnitProtocol::finishTransfer(qint64 nowMs)
         return;
     }
     const FirmwareCheck check = checkFirmwareImage(data);
-    if (check.ok) {
+    // The report is the sum of the firmware the unit runs after the transfer: the new
+    // image's when it was installed, the old one's when it was refused, so a refused
+    // image never gets a matching report.
+    quint32 reported = sum;
+    if (check.ok && m_options.faults.keepOldFirmware) {
+        log(QStringLiteral("firmware %1 confirmed but not installed (fault injection)").arg(check.version));
+    } else if (check.ok) {
         m_state.firmwareImage = data;
         m_state.firmwareVersion = check.version;
         m_stateChanged = true;
         log(QStringLiteral("firmware %1 installed").arg(check.version));
     } else {
-        log(QStringLiteral("firmware image refused: %1").arg(check.error));
+        reported = byteSum(m_state.firmwareImage);
+        log(QStringLiteral("firmware image refused: %1; still running %2")
+                .arg(check.error, m_state.firmwareVersion));
     }
     if (m_options.faults.noChecksumReport)
         log(QStringLiteral("checksum report withheld (fault injection)"));
     else
-        sendText(firmwareChecksumReport(sum, m_options.checksumForm), nowMs, kChecksumReportDelayMs);
+        sendText(firmwareChecksumReport(reported, m_options.checksumForm), nowMs, kChecksumReportDelayMs);
     if (clearPath) {
         if (check.ok) {
             m_releaseClearPending = true; // restarts with the new firmware at the command speed
@@ -538,12 +554,14 @@ QByteArray UnitProtocol::coefficientReply(int zoom, qint64 nowMs, bool faulty)
     }
 
     const int stageCount = int(readings.size());
+    // --vrx-stages: the first header announces another count; the stages sent stay.
+    const int announced = m_options.faults.vrxStageCount >= 0 ? m_options.faults.vrxStageCount : stageCount;
     QByteArray reply = kCoefficientReplyTag;
     for (int s = 0; s < stageCount; ++s) {
         const Reading& r = readings[s];
         QByteArray header;
         if (s == 0)
-            header.append(char(stageCount));
+            header.append(char(announced));
         header.append(char(r.headerWord >> 8)).append(char(r.headerWord & 0xFF));
         header.append(char(r.tapWord >> 8)).append(char(r.tapWord & 0xFF));
         quint8 headerSum = 0;

@@ -100,6 +100,7 @@ private:
     std::vector<std::pair<qint64, QByteArray>> m_schedule; // (due time, bytes), due times ascending
     int m_garbageCounter = 0;
     int m_coefficientRequests = 0; // "?VRX" requests so far, for --vrx-good
+    int m_commandsIgnored = 0;     // for --ignore-first
 
     // The running configuration, decoded from the stored image.
     std::optional<ImageCheck> m_image;

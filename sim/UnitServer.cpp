@@ -99,11 +99,15 @@ bool UnitServer::open(QString* error)
     if (!m_options.linkPath.isEmpty()) {
         const QFileInfo link(m_options.linkPath);
         QDir().mkpath(link.absolutePath());
-        if (link.isSymLink())
-            QFile::remove(m_options.linkPath);
-        else if (link.exists()) {
-            errno = EEXIST;
-            return fail(QStringLiteral("--link %1 exists and is not a symlink").arg(m_options.linkPath));
+        if (link.exists() || link.isSymLink()) {
+            QString refusal;
+            if (!mayReplaceLink(&refusal)) {
+                if (error)
+                    *error = refusal;
+                return false;
+            }
+            if (!QFile::remove(m_options.linkPath))
+                return fail(QStringLiteral("cannot replace --link %1").arg(m_options.linkPath));
         }
         if (::symlink(name, QFile::encodeName(m_options.linkPath).constData()) != 0)
             return fail(QStringLiteral("symlink %1").arg(m_options.linkPath));
@@ -112,10 +116,35 @@ bool UnitServer::open(QString* error)
     return true;
 }
 
+bool UnitServer::mayReplaceLink(QString* refusal) const
+{
+    const QFileInfo link(m_options.linkPath);
+    if (link.isDir() && !link.isSymLink()) {
+        *refusal = QStringLiteral("--link %1 is a folder; give the path of the link to make").arg(m_options.linkPath);
+        return false;
+    }
+    if (m_options.replaceLink)
+        return true;
+    // A link to a pseudo-terminal that is gone is what a killed unit leaves behind; it
+    // names nothing anyone could use. Anything else may be the operator's own mapping
+    // (an adapter, another unit that runs) and stays.
+    const QString target = link.isSymLink() ? link.symLinkTarget() : QString();
+    if (target.startsWith(QLatin1String("/dev/pts/")) && !QFileInfo::exists(target))
+        return true;
+    const QString what = link.isSymLink() ? QStringLiteral("a link to %1").arg(target) : QStringLiteral("a file");
+    *refusal = QStringLiteral("--link %1 exists (%2) and is not a link this unit made; it is left as it is. "
+                              "Choose another path, or add --replace to replace it.")
+                   .arg(m_options.linkPath, what);
+    return false;
+}
+
 void UnitServer::close()
 {
     if (m_linked) {
-        QFile::remove(m_options.linkPath);
+        // Only the link this unit made: whatever was put there meanwhile stays.
+        const QFileInfo link(m_options.linkPath);
+        if (link.isSymLink() && link.symLinkTarget() == m_slavePath)
+            QFile::remove(m_options.linkPath);
         m_linked = false;
     }
     if (m_master >= 0) {

@@ -33,6 +33,9 @@ public:
 
 private:
     int currentBaud() const;
+    // Whether what stands at --link PATH may go: with --replace, or a link left by a
+    // unit that was killed. Otherwise false with the reason for the operator.
+    bool mayReplaceLink(QString* refusal) const;
     void saveState();
     void flushLog();
 

@@ -28,30 +28,40 @@ QByteArray UnitFirmwareVersion(const QByteArray& reply)
     if (at < 0)
         return {};
     const QByteArray tail = reply.mid(at + kVersionOffset);
-    if (tail.startsWith("00"))
+    // Only a whole "00??.00??" is the long form: a short report of major version 0
+    // ("00.05") also begins with "00" and is widened like any other.
+    if (isLongVersionPattern(tail.left(kVersionLength)))
         return tail.left(kVersionLength);
     return "00" + tail.left(kShortMajorLength) + "00" + tail.mid(kShortMajorLength, kShortMinorLength);
 }
 
 bool IsFirmwareCurrent(const QString& szFilename, const QByteArray& szFirmwareVersion, int16_t& ErrorType)
 {
-    if (!szFirmwareVersion.toUpper().contains(text::kFirmwareVersionLabel)) {
+    QFile file(szFilename);
+    QByteArray fileHead;
+    if (file.open(QIODevice::ReadOnly) && !QFileInfo(szFilename).isDir())
+        fileHead = file.read(kVersionLength);
+    return IsVersionCurrent(szFirmwareVersion, fileHead, ErrorType);
+}
+
+bool IsVersionCurrent(const QByteArray& szFirmwareVersion, const QByteArray& fileHead, int16_t& ErrorType)
+{
+    // A garbled version ("9", "~~~~~") is no version: compared as text it would decide
+    // on noise.
+    if (!szFirmwareVersion.toUpper().contains(text::kFirmwareVersionLabel)
+        || !isLongVersionPattern(UnitFirmwareVersion(szFirmwareVersion))) {
         ErrorType = kErrorNoVersion;
         return false;
     }
-    QFile file(szFilename);
-    if (!file.open(QIODevice::ReadOnly) || QFileInfo(szFilename).isDir()) {
-        ErrorType = kErrorFileRead;
-        return false;
-    }
-    const QByteArray fileVersion = file.read(kVersionLength);
+    const QByteArray fileVersion = fileHead.left(kVersionLength);
     if (!isLongVersionPattern(fileVersion)) {
         ErrorType = kErrorFileRead;
         return false;
     }
     ErrorType = kErrorNone;
-    const QByteArray unitVersion = UnitFirmwareVersion(szFirmwareVersion);
-    return unitVersion.toUpper() >= fileVersion.toUpper();
+    // Case is ignored by lowering both, as the configuration program does: the order of
+    // the few signs between the two alphabets must not depend on the direction.
+    return UnitFirmwareVersion(szFirmwareVersion).toLower() >= fileVersion.toLower();
 }
 
 QString DataFolder()

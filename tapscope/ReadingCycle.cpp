@@ -4,6 +4,7 @@
 
 #include "common/Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx::tapscope {
@@ -13,6 +14,9 @@ constexpr qsizetype kStage1HeaderSize = 9;  // "!CD", N, header word, tap-count 
 constexpr qsizetype kStage2HeaderSize = 5;  // header word, tap-count word, checksum
 constexpr qsizetype kStageCountAt = 3;
 constexpr int kTapCountMask = 0x7F;         // bits 8..14 of the tap-count word's high byte
+// The longest stage a reply can announce after a refused one: a header and 32767 taps
+// with their checksum.
+constexpr qint64 kMaxReplyBytes = kStage2HeaderSize + 0x7FFF + 1;
 
 // Ticks for a count of taps, rounded to the nearest integer with halves to even.
 int16_t ticksFor(int taps, int tapsPerTick)
@@ -42,10 +46,17 @@ void ReadingCycle::reset()
     m_requestZoom = 1;
     m_outageReported = false;
     m_input.clear();
+    m_draining = false;
+    m_drainLeft = m_drainArrived = 0;
+    m_refusal.clear();
 }
 
 void ReadingCycle::receive(QByteArrayView bytes)
 {
+    if (m_draining) {
+        m_drainArrived += bytes.size();
+        return;
+    }
     const qsizetype room = kReceiveBufferSize - m_input.size();
     m_input.append(bytes.first(std::min(room, bytes.size())));
 }
@@ -58,6 +69,10 @@ ReadingCycle::Step ReadingCycle::tick(bool portOpen, bool messageOpen)
     // During start-up the tick only counts time-outs. While a message of the cycle is
     // open it only counts and animates: a step could raise the same message again.
     if (!m_initialized || messageOpen)
+        return step;
+    // The rest of a refused reply would be read as the next reply's header, and a new
+    // request would only queue another reply behind it.
+    if (m_draining && continueDrain())
         return step;
 
     switch (m_readState) {
@@ -175,10 +190,11 @@ int ReadingCycle::readHeader(Step& step)
     const QByteArray header = take(size);
     quint8 sum = 0;
     qsizetype at = 0;
+    quint8 stageCount = 0;
     if (q == 1) {
         if (!header.contains(text::kCoefficientReplyTag))
             return headerFailure(step);
-        const quint8 stageCount = quint8(header.at(kStageCountAt));
+        stageCount = quint8(header.at(kStageCountAt));
         for (FilterReading& r : m_receive)
             r.StageCount = stageCount;
         sum = stageCount;
@@ -192,6 +208,13 @@ int ReadingCycle::readHeader(Step& step)
     sum = quint8(sum + word0 + word1 + tapsHigh + tapsLow);
     if (sum == quint8(header.at(at + 4))) {
         r.HeaderFlag = tapsHigh > 127;
+        if (q == 1 && stageCount != 1 && stageCount != 2) {
+            // Read as it stands, the cycle would wait for stages that never come.
+            return refuseReply(step,
+                               QStringLiteral("The unit announced %1 filter stages; a reading holds 1 or 2.")
+                                   .arg(stageCount),
+                               r.TapCount + 1);
+        }
         endTimeout(step);
         if (!beginTimeout(ticksFor(r.TapCount, kTapsPerDataTick), step))
             return m_readState;
@@ -211,8 +234,14 @@ int ReadingCycle::retrieveData(Step& step)
     const int count = r.TapCount;
     // The count comes from the line: more than a reading holds is a failure before
     // any tap is stored.
-    if (count > kMaxTaps)
-        return dataFailure(step);
+    if (count > kMaxTaps) {
+        return refuseReply(step,
+                           QStringLiteral("The unit announced %1 taps for filter %2; a filter holds at most %3.")
+                               .arg(count)
+                               .arg(q)
+                               .arg(kMaxTaps),
+                           qint64(count) + 1);
+    }
     // The stage's bytes and its checksum byte: a complete block is never taken for a
     // failure because its last byte is still on the way.
     if (m_input.size() < count + 1)
@@ -261,15 +290,45 @@ int ReadingCycle::headerFailure(Step& step)
     return 0;
 }
 
-int ReadingCycle::dataFailure(Step& step)
+int ReadingCycle::dataFailure(Step& step, const QString& why)
 {
     if (m_dataFailures < kQuietDataFailures) {
         ++m_dataFailures;
     } else {
         step.messages.push_back(Message::RetrieveDataError);
+        step.details = why;  // the failure that raised the message, when the unit's reply said why
         m_dataFailures = 0;
     }
     return 0;
+}
+
+int ReadingCycle::refuseReply(Step& step, const QString& why, qint64 announcedBytes)
+{
+    m_refusal = why;
+    m_timeout.end();  // the reply's time-out; Timer1 goes on ticking for the drain
+    // What is waiting belongs to the refused reply; what the announcement still brings
+    // is let through before the next request.
+    m_drainLeft = announcedBytes - m_input.size();
+    m_input.clear();
+    m_drainArrived = 0;
+    m_drainQuietTicks = 0;
+    const qint64 lineMs = (std::max<qint64>(m_drainLeft, 0) + kMaxReplyBytes) * 1000 / kLineBytesPerSecond;
+    m_drainTicksLeft = int((lineMs + kDrainSlackMs + m_tickMs - 1) / m_tickMs);
+    m_draining = true;
+    return dataFailure(step, why);
+}
+
+bool ReadingCycle::continueDrain()
+{
+    m_drainLeft -= m_drainArrived;
+    m_drainQuietTicks = m_drainArrived > 0 ? 0 : m_drainQuietTicks + 1;
+    m_drainArrived = 0;
+    // All that was announced is in and the line stayed quiet for a tick, or the line
+    // went quiet for good before that, or the time any reply could take is over.
+    const int quietNeeded = m_drainLeft <= 0 ? 1 : std::max(1, (kDrainQuietMs + m_tickMs - 1) / m_tickMs);
+    if (m_drainQuietTicks >= quietNeeded || --m_drainTicksLeft <= 0)
+        m_draining = false;
+    return m_draining;
 }
 
 void ReadingCycle::copyToDisplay()

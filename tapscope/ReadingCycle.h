@@ -37,6 +37,7 @@ public:
         bool reopenPort = false;    // the port is closed in state 0: try to open it again
         TimerAction timer = TimerAction::None;  // what the step did to Timer1
         std::vector<Message> messages;
+        QString details;            // for the messages: what the unit sent, when it was refused
         bool fatal = false;         // end the program after the messages
     };
 
@@ -52,6 +53,13 @@ public:
     static constexpr qsizetype kReceiveBufferSize = 32766;
     static constexpr int kNoCommPicture = 6;
     static constexpr int kCommPictures = 5;
+    static constexpr int kTickMs = 500;            // Timer1
+    // A refused reply's remaining bytes are let through before the next request: until
+    // the announced ones are in and the line is quiet for a tick, or quiet this long, or
+    // at most their line time at 57600 baud plus the slack.
+    static constexpr int kDrainQuietMs = 500;
+    static constexpr int kLineBytesPerSecond = 5760;  // 57600 baud, 10 bits a byte
+    static constexpr int kDrainSlackMs = 2000;
 
     ReadingCycle();
 
@@ -61,8 +69,11 @@ public:
     void start() { m_initialized = true; }
     bool initialized() const { return m_initialized; }
 
+    // Length of a tick in milliseconds (tests shorten it): how long a drain may take.
+    void setTickMs(int tickMs) { m_tickMs = tickMs > 0 ? tickMs : kTickMs; }
+
     // Bytes from the unit, in order. Beyond the receive buffer's size they are lost, as
-    // on the port.
+    // on the port. While a refused reply drains they are counted and dropped.
     void receive(QByteArrayView bytes);
     qsizetype bytesWaiting() const { return m_input.size(); }
 
@@ -98,6 +109,10 @@ public:
     int requestZoom() const { return m_requestZoom; }
     // Complete good readings so far.
     int readingsDisplayed() const { return m_readingsCopied; }
+    // A refused reply is still arriving: no request goes out meanwhile.
+    bool draining() const { return m_draining; }
+    // What the last refused reply announced, in words; empty before any.
+    QString lastRefusal() const { return m_refusal; }
 
 private:
     void updateCommIcon();
@@ -106,7 +121,9 @@ private:
     int readHeader(Step& step);
     int retrieveData(Step& step);
     int headerFailure(Step& step);
-    int dataFailure(Step& step);
+    int dataFailure(Step& step, const QString& why = {});
+    int refuseReply(Step& step, const QString& why, qint64 announcedBytes);
+    bool continueDrain();
     void copyToDisplay();
     bool beginTimeout(int ticks, Step& step);
     void endTimeout(Step& step);
@@ -130,6 +147,13 @@ private:
     int m_requestZoom = 1;
     bool m_outageReported = false;
     int m_readingsCopied = 0;
+    int m_tickMs = kTickMs;
+    bool m_draining = false;
+    qint64 m_drainLeft = 0;     // announced bytes of the refused reply not yet seen
+    qint64 m_drainArrived = 0;  // bytes received since the last tick
+    int m_drainQuietTicks = 0;
+    int m_drainTicksLeft = 0;
+    QString m_refusal;
     Lamp m_lamp = Lamp::Off;
     QString m_lampCaption;
 };

@@ -15,7 +15,7 @@ constexpr qint64 kMaxItemLine = 4096;  // longer than any item the writer produc
 
 // One item per line: a text item stands between double quotes, other items end at
 // the line end (or at a comma, as the item reader of the settings file allows).
-std::optional<QByteArray> readItem(QFile& file)
+std::optional<QByteArray> readItem(QIODevice& file)
 {
     if (file.atEnd())
         return std::nullopt;
@@ -35,10 +35,15 @@ std::optional<QByteArray> readItem(QFile& file)
 
 SessionPort ReadSessionPort(const QString& path)
 {
-    SessionPort result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return result;
+        return {};
+    return ReadSessionPort(file);
+}
+
+SessionPort ReadSessionPort(QIODevice& file)
+{
+    SessionPort result;
     const std::optional<QByteArray> signature = readItem(file);
     if (!signature)
         return result;

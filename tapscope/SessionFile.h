@@ -3,6 +3,7 @@
 // configuration program): the signature and the serial port number. The rest of the
 // file is not read.
 
+#include <QIODevice>
 #include <QString>
 
 namespace vx::tapscope {
@@ -17,5 +18,7 @@ struct SessionPort {
 // No file, an unreadable one, too few items or a port item that is not a number: port
 // 1, no message. A port outside 1..9 becomes 1.
 SessionPort ReadSessionPort(const QString& path);
+// The same from a device open for reading (the file's bytes from its start).
+SessionPort ReadSessionPort(QIODevice& device);
 
 }  // namespace vx::tapscope

@@ -1,5 +1,11 @@
 #include "TapscopePort.h"
 
+#include <cerrno>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace vx::tapscope {
 
 TapscopePort::TapscopePort(QObject* parent) : QObject(parent)
@@ -13,9 +19,26 @@ TapscopePort::~TapscopePort()
     close();
 }
 
+void TapscopePort::setPortNumber(int portNumber)
+{
+    m_portNumber = portNumber;
+    m_mappingKept = false;
+}
+
+void TapscopePort::keepMapping()
+{
+    m_keptMapping = mapSerialPort(m_portNumber);
+    m_mappingKept = true;
+}
+
 QString TapscopePort::devicePath() const
 {
-    return resolveSerialPortDevice(m_portNumber);
+    if (!m_mappingKept)
+        return resolveSerialPortDevice(m_portNumber);
+    if (!m_keptMapping.viaLink)
+        return m_keptMapping.device;
+    const SerialPortMapping now = mapSerialPort(m_portNumber);
+    return now.viaLink ? now.device : m_keptMapping.linkPath;  // a vanished link is a missing device
 }
 
 bool TapscopePort::open()
@@ -24,6 +47,10 @@ bool TapscopePort::open()
         return true;
     m_refusal = {};
     const QString device = devicePath();
+    if (m_mappingKept && m_keptMapping.viaLink && device == m_keptMapping.linkPath) {
+        m_refusal = describePortRefusal(QSerialPort::DeviceNotFoundError, device, {});
+        return false;
+    }
     m_port.setPortName(device);
     m_port.setBaudRate(kBaudRate);
     m_port.setDataBits(QSerialPort::Data8);
@@ -33,6 +60,7 @@ bool TapscopePort::open()
     m_port.setReadBufferSize(kReceiveBufferSize);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.clearError();
+        applyBulkReading();
         return true;
     }
     m_refusal = describePortRefusal(m_port.error(), device, m_port.errorString());
@@ -54,14 +82,64 @@ bool TapscopePort::isOpen()
     return m_port.isOpen();
 }
 
+void TapscopePort::setBulkReading(bool on)
+{
+    m_bulk = on;
+    applyBulkReading();
+}
+
+void TapscopePort::applyBulkReading()
+{
+    if (!m_port.isOpen())
+        return;
+    termios tio {};
+    const int fd = int(m_port.handle());
+    if (::tcgetattr(fd, &tio) != 0)
+        return;
+    tio.c_cc[VMIN] = m_bulk ? cc_t(kBulkBytes) : 0;
+    tio.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &tio);
+    m_port.setReadBufferSize(m_bulk ? 1 : kReceiveBufferSize);
+}
+
 qint64 TapscopePort::bytesAvailable()
 {
-    return isOpen() ? m_port.bytesAvailable() : 0;
+    if (!isOpen())
+        return 0;
+    int waiting = 0;
+    if (m_bulk && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) != 0)
+        waiting = 0;
+    return m_port.bytesAvailable() + waiting;
 }
 
 QByteArray TapscopePort::readAll()
 {
-    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+    if (!m_port.isOpen())
+        return {};
+    QByteArray bytes = m_port.readAll();
+    if (m_bulk)
+        bytes += readBelowThreshold();
+    return bytes;
+}
+
+QByteArray TapscopePort::readBelowThreshold()
+{
+    // The port is non-blocking: read() takes what is there, however few bytes (VMIN
+    // holds back only poll()), and QSerialPort's own buffer was emptied just before, so
+    // the order is kept.
+    QByteArray bytes;
+    char chunk[4096];
+    while (bytes.size() < kReceiveBufferSize) {
+        const ssize_t n = ::read(int(m_port.handle()), chunk, sizeof chunk);
+        if (n > 0) {
+            bytes.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;  // nothing more now (EAGAIN), or a hang-up the next check reports
+    }
+    return bytes;
 }
 
 void TapscopePort::discardInput()

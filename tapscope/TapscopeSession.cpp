@@ -27,6 +27,7 @@ TapscopeSession::TapscopeSession(Operator& op, int tickMs, QObject* parent)
 {
     m_timer1.setInterval(tickMs);
     m_timer1.setTimerType(Qt::PreciseTimer);
+    m_cycle.setTickMs(tickMs);
     connect(&m_timer1, &QTimer::timeout, this, &TapscopeSession::onTick);
 }
 
@@ -82,6 +83,7 @@ bool TapscopeSession::InitializeLink()
     if (m_ended)
         return false;
     if (m_firmwareOk) {
+        m_port.setBulkReading(true);  // from here on the line is read at the ticks
         m_cycle.start();
         m_timer1.start();
         return true;
@@ -127,6 +129,7 @@ bool TapscopeSession::DetermineCOMMPort()
             if (n != m_iCommPort)
                 m_iCommPort = n;  // for this run only; the session file is never written
             m_port.close();
+            m_port.keepMapping();  // a reopen during the run finds this unit or nothing
             return true;
         }
         m_port.close();
@@ -239,7 +242,7 @@ void TapscopeSession::onTick()
     case ReadingCycle::TimerAction::None:
         break;
     }
-    QString details;
+    QString details = step.details;
     if (step.reopenPort && !m_port.open())
         details = m_port.lastRefusal().text;
     if (step.request)

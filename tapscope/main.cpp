@@ -4,6 +4,8 @@
 #include "RunTapscope.h"
 #include "TapscopeTexts.h"
 
+#include "ports/UserFolder.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -14,6 +16,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QString::fromLatin1(vx::tapscope::text::kWindowCaption));
     QApplication::setApplicationVersion(QString::fromLatin1(vx::tapscope::text::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("tapscope"));
+
+    QString folderError;
+    if (!vx::enterUserWorkFolder(app.arguments(), &folderError))
+        qWarning("tapscope: %s; working in the current folder", qPrintable(folderError));
 
     vx::tapscope::MessageBoxOperator op;
     vx::tapscope::RunOptions options;

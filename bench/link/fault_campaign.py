@@ -7,17 +7,23 @@ Each run starts a fresh virtual unit (unpaced) with a random fault or pair of fa
 from its flags, at a random block where the fault takes one, and runs one command
 against it: mostly `vorantix-cli program` of one of a few sessions (the unit's firmware
 is sometimes older, so the run also updates it), sometimes `vorantix-cli lock ...` or
-`vorantix-cli update-firmware`. After each run:
+`vorantix-cli update-firmware`. The firmware a run brings is one of several files: the
+shipped one, images whose checksum report has a one-digit high word or a one-digit
+low word (the "MSW:"/"LSW:" form writes them left-aligned), and an image the unit
+refuses. A `program` run gets its firmware from the program's own folder (a copy of
+the tool in a small prefix of the run's own), `update-firmware` from its argument.
 
-- a run that ends with "Success!" (exit 0) must leave in the unit exactly the image
-  `vorantix-cli image` makes of the session, and the session's lock settings;
-  a lock command that exits 0 must leave the lock it asked for; a program or update
-  run that succeeds must leave the unit on the shipped firmware, installed byte for
-  byte like an unfaulted update installs it where the unit's was older;
+Every fault names the messages it may cause for each command, and every ending is
+judged by those rules:
+
+- a success (exit 0) must leave in the unit exactly the image `vorantix-cli image`
+  makes of the session and the session's lock settings (program), the lock asked for
+  (lock), and the run's firmware installed byte for byte with its version wherever the
+  unit's was older (program, update-firmware); otherwise the unit keeps its own;
 - no run may hang: each is bounded (--bound seconds) and killed past it;
-- a failure must exit non-zero and say what the failing step calls for: one of the
-  messages the fault can cause (a checksum mismatch of the filter upload has no
-  message box of its own; the tool still has to say something).
+- a failure must exit non-zero and show at least one message, and every message it
+  shows must be one its faults (or the refused firmware image) may cause; a fault that
+  is recovered from (a few NAKs, a checksum report with one-digit words) may cause none.
 
 Prints one line per run and the breakdown: recovered (the command succeeded despite the
 fault), failed cleanly, broken (with the reason). Exit status 1 when anything broke.
@@ -37,40 +43,53 @@ import time
 FILTER_BLOCKS = 1792
 FIRMWARE_BLOCKS = 128  # the shipped firmware image: 16384 bytes
 
-# Messages, as vorantix-cli prints them ("title: text" with line breaks), keyed by what
-# went wrong. A run's stderr must hold one of the messages its faults allow.
+# Messages, as vorantix-cli prints them ("title: text" with line breaks).
 NOT_FOUND = "Communications Error!: Error Programming Vorantix.  Please make sure the Vorantix is turned ON"
 FW_NO_RESPONSE = "Communications Error!: No response from Vorantix writing firmware."
 FW_TRANSFER = "Firmware Download Error!: Error transferring firmware file."
 FW_CHECKSUM = "Firmware Download Error!: Firmware checksum error."
+FW_FILE = "Firmware File Error!: Error reading firmware file."
 LOCK_FAILED = ("Communications Error!: Error Programming Vorantix.  Please make sure the Vorantix is turned ON, "
                "the COM Port is set correctly, and the serial cable is not damaged.\n")
 ABORTED = "Aborted Download: Programming Aborted!"
 UPLOAD_COMM = "Communications Error: Communications Error."
 FILTER_CHECKSUM = "vorantix-cli: the Vorantix IV's filter checksum"
-SUCCESS = "Success!: Vorantix IV Updated."
 LOCK_ERROR = "Communications Error!: Error finding the Vorantix."
+UPDATE_NOT_FOUND = "vorantix-cli: no Vorantix IV answered"
+SUCCESS = "Success!: Vorantix IV Updated."
 LOCK_OK = ("Panel Unlock Successful: ", "Panel Lock Successful: ")
-UPDATE_FAILED = ("Communications Error!", "Firmware Download Error!", "Firmware File Error!",
-                 "vorantix-cli: ")
+UPDATED = "firmware updated from "
+NOTHING_SENT = "firmware is current; nothing sent: "
+# Every message a run can end with: what a failure shows is looked for among these.
+ALL_MESSAGES = {NOT_FOUND, FW_NO_RESPONSE, FW_TRANSFER, FW_CHECKSUM, FW_FILE, LOCK_FAILED, ABORTED, UPLOAD_COMM,
+                FILTER_CHECKSUM, LOCK_ERROR, UPDATE_NOT_FOUND}
 
-# Any failure of a run that reaches the unit with a garbled, slow or silent line: the
-# step that meets the fault first decides the message.
-EXCHANGE_FAILURES = {NOT_FOUND, FW_NO_RESPONSE, FW_TRANSFER, FW_CHECKSUM, LOCK_FAILED, ABORTED, UPLOAD_COMM,
-                     FILTER_CHECKSUM}
-TRANSFER_FAILURES = {FW_TRANSFER, ABORTED}
+COMMANDS = ("program", "lock", "update-firmware")
+
+
+def per_command(program=(), lock=(), update=()):
+    """The messages a fault may cause, by command."""
+    return {"program": set(program), "lock": set(lock), "update-firmware": set(update)}
+
+
+# A line that garbles, delays or drops replies fails whichever exchange meets it first;
+# the checksum reports arrive whole or not at all, so no checksum mismatch comes of it.
+PROGRAM_EXCHANGES = {NOT_FOUND, FW_NO_RESPONSE, FW_TRANSFER, LOCK_FAILED, ABORTED, UPLOAD_COMM, FILTER_CHECKSUM}
+UPDATE_EXCHANGES = {UPDATE_NOT_FOUND, FW_NO_RESPONSE, FW_TRANSFER}
+TRANSFER_FAILURES = per_command(program={FW_TRANSFER, ABORTED}, update={FW_TRANSFER})
 
 
 def fault_choices(rng, firmware_update, firmware_only=False):
-    """One fault: (unit flags, messages a failure may show, description). A firmware-only
-    command sends nothing but the firmware, so its faults land on the firmware's blocks."""
+    """One fault: (unit flags, the messages it may cause by command, description). A
+    firmware-only command sends nothing but the firmware, so its faults land on the
+    firmware's blocks."""
     firmware_blocks = firmware_only or (firmware_update and rng.random() < 0.3)
     k = rng.randint(1, FIRMWARE_BLOCKS if firmware_blocks else FILTER_BLOCKS)
     kind = rng.choice(["nak", "nak-many", "drop-ack", "hangup", "corrupt-checksum", "garbage", "slow", "silent",
-                       "msw"])
+                       "msw", "keep-old-firmware"])
     if kind == "nak":
         count = rng.randint(1, 9)
-        return ["--nak-block", f"{k}:{count}"], set(), f"nak block {k} x{count}"
+        return ["--nak-block", f"{k}:{count}"], per_command(), f"nak block {k} x{count}"
     if kind == "nak-many":
         count = rng.randint(10, 20)
         return ["--nak-block", f"{k}:{count}"], TRANSFER_FAILURES, f"nak block {k} x{count}"
@@ -79,16 +98,23 @@ def fault_choices(rng, firmware_update, firmware_only=False):
     if kind == "hangup":
         return ["--hangup-after-block", str(k)], TRANSFER_FAILURES, f"hang up after block {k}"
     if kind == "corrupt-checksum":
-        return ["--corrupt-filter-checksum"], {FILTER_CHECKSUM}, "filter checksum + 1"
+        return ["--corrupt-filter-checksum"], per_command(program={FILTER_CHECKSUM}), "filter checksum + 1"
     if kind == "garbage":
         n = rng.randint(1, 40)
-        return ["--garbage-before-reply", "--garbage-length", str(n)], EXCHANGE_FAILURES, f"{n} noise bytes"
+        return (["--garbage-before-reply", "--garbage-length", str(n)],
+                per_command(PROGRAM_EXCHANGES, {LOCK_ERROR}, UPDATE_EXCHANGES), f"{n} noise bytes")
     if kind == "slow":
         ms = rng.choice([100, 500, 1500, 2500, 4000, 8000])
-        return ["--slow-replies", str(ms)], EXCHANGE_FAILURES, f"replies {ms} ms late"
+        return (["--slow-replies", str(ms)], per_command(PROGRAM_EXCHANGES, {LOCK_ERROR}, UPDATE_EXCHANGES),
+                f"replies {ms} ms late")
     if kind == "silent":
-        return ["--silent"], {NOT_FOUND, LOCK_ERROR}, "silent"
-    return ["--checksum-form", "msw"], {FW_CHECKSUM}, "MSW/LSW checksum report"
+        return ["--silent"], per_command({NOT_FOUND}, {LOCK_ERROR}, {UPDATE_NOT_FOUND}), "silent"
+    if kind == "msw":
+        # The one-digit words of this form are read right: nothing may fail of it.
+        return ["--checksum-form", "msw"], per_command(), "MSW/LSW checksum report"
+    # Confirms the image with its checksum but runs the old firmware: only the version
+    # asked after the update shows it.
+    return ["--keep-old-firmware"], per_command(program={FW_CHECKSUM}, update={FW_CHECKSUM}), "keeps old firmware"
 
 
 class Campaign:
@@ -101,10 +127,39 @@ class Campaign:
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vx-faults-"))
         self.keep = args.keep
         self.sessions = self.make_sessions()
-        self.firmware = self.reference_firmware()
+        self.firmwares = self.make_firmwares()
         self.results = {"recovered": 0, "failed cleanly": 0, "broken": 0}
         self.broken = []
         self.durations = []
+        self.by_firmware = {}
+
+    def make_firmwares(self):
+        """The firmware files runs bring: (name, prefix whose bin/ holds the tool and the
+        file, file, refused by the unit). The shipped file's checksum has a two-digit high
+        word; the others make one-digit words, and one image fails the unit's own check."""
+        generator = self.build.parent / "scripts" / "make_firmware.py"
+        if not generator.exists():
+            generator = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "make_firmware.py"
+        variants = [("shipped", None, False), ("one-digit high word", ["--size", "2048", "--sum", "0x0003ABCD"], False),
+                    ("one-digit low word", ["--size", "16384", "--sum", "0x001E0005"], False),
+                    ("refused image", ["--size", "2048", "--bad-crc"], True)]
+        result = []
+        for name, args, refused in variants:
+            prefix = self.work / ("fw-" + name.replace(" ", "-"))
+            (prefix / "bin").mkdir(parents=True)
+            # The tool looks for vorantix.fwr in its own folder first: a copy of it sits
+            # beside this variant; the library and the data come from the build.
+            shutil.copy2(self.cli_path, prefix / "bin" / "vorantix-cli")
+            (prefix / "lib").symlink_to(self.build / "lib")
+            (prefix / "share").symlink_to(self.build / "share")
+            fwr = prefix / "bin" / "vorantix.fwr"
+            if args is None:
+                shutil.copy2(self.build / "share" / "vorantix" / "vorantix.fwr", fwr)
+            else:
+                subprocess.run([sys.executable, str(generator), "--version", "0001.0003", "--out", str(fwr)] + args,
+                               check=True, capture_output=True)
+            result.append((name, prefix, fwr, refused))
+        return result
 
     def cli(self, args, timeout=None, cwd=None):
         return subprocess.run([str(self.cli_path)] + args, capture_output=True, text=True, timeout=timeout,
@@ -148,27 +203,17 @@ class Campaign:
             result.append((s, image.read_bytes(), lock))
         return result
 
-    def reference_firmware(self):
-        """What an unfaulted update leaves in a unit with older firmware: the installed
-        image and the version it then reports. A successful run must leave the same."""
-        run_dir = self.work / "reference"
-        run_dir.mkdir()
-        unit, link = self.start_unit(run_dir, ["--firmware-version", "0001.0001"])
-        r = self.cli(["update-firmware", "--port", str(link)], timeout=self.bound, cwd=run_dir)
-        self.stop_unit(unit)
-        state = run_dir / "state"
-        if r.returncode != 0 or not (state / "firmware.bin").exists():
-            sys.exit("the unfaulted firmware update failed: " + r.stderr)
-        version = json.loads((state / "unit.json").read_text()).get("firmwareVersion")
-        return (state / "firmware.bin").read_bytes(), version
-
-    def firmware_fault(self, old_firmware, unit_json, installed):
+    def firmware_fault(self, command, old_firmware, firmware, unit_json, installed, version_before):
         """Why the unit's firmware is not what a successful run leaves, or empty."""
-        image, version = self.firmware
-        if unit_json.get("firmwareVersion") != version:
-            return f"the unit runs firmware {unit_json.get('firmwareVersion')}, not {version}"
-        if old_firmware and installed != image:
-            return "the installed firmware image is not the shipped one"
+        name, prefix, fwr, refused = firmware
+        data = fwr.read_bytes()
+        if old_firmware:
+            if unit_json.get("firmwareVersion") != data[:9].decode():
+                return f"the unit runs firmware {unit_json.get('firmwareVersion')}, not {data[:9].decode()}"
+            if installed != data[19:]:
+                return f"the installed firmware image is not the {name} one"
+        elif unit_json.get("firmwareVersion") != version_before:
+            return f"the unit's current firmware changed to {unit_json.get('firmwareVersion')}"
         return ""
 
     def start_unit(self, run_dir, flags):
@@ -197,16 +242,20 @@ class Campaign:
         commands = ["program"] * 6 + ["lock"] * 2 + ["update-firmware"] * 2
         command = rng.choice(commands)
         old_firmware = command != "lock" and rng.random() < 0.5
+        firmware = rng.choice(self.firmwares)
         faults, allowed, described = [], set(), []
         for _ in range(1 if rng.random() < 0.6 else 2):
             flags, messages, text = fault_choices(rng, old_firmware, command == "update-firmware")
             if any(f in faults for f in flags if f.startswith("--")):
                 continue
             faults += flags
-            allowed |= messages
+            allowed |= messages[command]
             described.append(text)
-        if "--checksum-form" in faults and not old_firmware:
-            allowed.discard(FW_CHECKSUM)
+        if not old_firmware:
+            # Nothing is sent to a unit whose firmware is current.
+            allowed -= {FW_CHECKSUM, FW_TRANSFER}
+        elif firmware[3]:
+            allowed.add(FW_CHECKSUM)  # the unit refuses the image: it must not count as taken
         unit_flags = list(faults)
         if old_firmware:
             unit_flags += ["--firmware-version", rng.choice(["0001.0001", "01.02"])]
@@ -217,18 +266,22 @@ class Campaign:
         (run_dir / "state" / "filter.bin").write_bytes(other[1])
 
         unit, link = self.start_unit(run_dir, unit_flags)
+        version_before = json.loads((run_dir / "state" / "unit.json").read_text()).get("firmwareVersion")
+        tool = firmware[1] / "bin" / "vorantix-cli"
         if command == "program":
             args = ["program", str(session), "--port", str(link), "--yes"]
         elif command == "lock":
             args = ["lock", rng.choice(["unlock", "mode", "all"]), "--port", str(link)]
         else:
-            args = ["update-firmware", "--port", str(link)]
+            args = ["update-firmware", str(firmware[2]), "--port", str(link)]
         t0 = time.monotonic()
         try:
-            r = self.cli(args, timeout=self.bound, cwd=run_dir)
-            rc, err = r.returncode, r.stderr
+            r = subprocess.run([str(tool)] + args, capture_output=True, text=True, timeout=self.bound, cwd=run_dir,
+                               stdin=subprocess.DEVNULL)
+            rc, err, out = r.returncode, r.stderr, r.stdout
         except subprocess.TimeoutExpired as e:
-            rc, err = None, (e.stderr or b"").decode(errors="replace") if isinstance(e.stderr, bytes) else (e.stderr or "")
+            rc, out = None, ""
+            err = (e.stderr or b"").decode(errors="replace") if isinstance(e.stderr, bytes) else (e.stderr or "")
         elapsed = time.monotonic() - t0
         self.durations.append(elapsed)
         self.stop_unit(unit)
@@ -237,26 +290,29 @@ class Campaign:
         stored = (state / "filter.bin").read_bytes() if (state / "filter.bin").exists() else b""
         installed = (state / "firmware.bin").read_bytes() if (state / "firmware.bin").exists() else b""
 
-        verdict, why = self.judge(command, args, rc, err, allowed, unit_json, stored, image, lock)
+        verdict, why = self.judge(command, args, rc, err, out, allowed, unit_json, stored, image, lock, old_firmware)
         if verdict == "recovered" and command != "lock":
-            fault = self.firmware_fault(old_firmware, unit_json, installed)
+            fault = self.firmware_fault(command, old_firmware, firmware, unit_json, installed, version_before)
             if fault:
                 verdict, why = "broken", "success, but " + fault
         if verdict == "failed cleanly":
-            why = next((m.split(":")[0] for m in sorted(EXCHANGE_FAILURES | {LOCK_ERROR} | set(UPDATE_FAILED))
-                        if m in (err or "")), "")
+            why = ", ".join(sorted(m.split(":")[0] + ": " + m.split(":")[1].strip()[:28]
+                                   for m in ALL_MESSAGES if m in (err or "")))
         self.results[verdict] += 1
+        sent = firmware[0] if old_firmware else "none sent (unit current, or a lock command)"
+        tally = self.by_firmware.setdefault(sent, {"recovered": 0, "failed cleanly": 0, "broken": 0})
+        tally[verdict] += 1
         label = f"{index:3d} {command:15s} {', '.join(described) or 'no fault'}"
         if old_firmware:
-            label += ", older firmware"
-        print(f"{label:70s} {elapsed:6.1f} s  {verdict}{': ' + why if why else ''}", flush=True)
+            label += f", older firmware, {firmware[0]}"
+        print(f"{label:90s} {elapsed:6.1f} s  {verdict}{': ' + why if why else ''}", flush=True)
         if verdict == "broken":
             self.broken.append((label, why, run_dir))
             (run_dir / "cli.stderr").write_text(err or "")
         elif not self.keep:
             shutil.rmtree(run_dir, ignore_errors=True)
 
-    def judge(self, command, args, rc, err, allowed, unit_json, stored, image, lock):
+    def judge(self, command, args, rc, err, out, allowed, unit_json, stored, image, lock, old_firmware):
         if rc is None:
             return "broken", f"hang: no end within {self.bound} s"
         err = err or ""
@@ -281,16 +337,18 @@ class Campaign:
                 if unit_json.get("lock") != wanted:
                     return "broken", f"lock {args[1]} reported done, unit holds lock {unit_json.get('lock')}"
                 return "recovered", ""
-            allowed = allowed | {LOCK_ERROR}
         else:
-            if rc == 0:
+            said = UPDATED if old_firmware else NOTHING_SENT
+            if rc == 0 or UPDATED in (out or ""):
+                if rc != 0 or said not in (out or ""):
+                    return "broken", f"update-firmware: exit {rc}, said {(out or '').strip()[:40]!r}"
                 return "recovered", ""
-            allowed = allowed | set(UPDATE_FAILED)
-        shown = [m for m in (EXCHANGE_FAILURES | {LOCK_ERROR} | set(UPDATE_FAILED)) if m in err]
+        shown = [m for m in ALL_MESSAGES if m in err]
         if not shown:
             return "broken", f"silent failure (exit {rc})"
-        if not any(m in allowed for m in shown):
-            return "broken", "message not one the faults call for: " + shown[0]
+        stray = [m for m in shown if m not in allowed]
+        if stray:
+            return "broken", "a message its faults do not call for: " + stray[0]
         return "failed cleanly", ""
 
     def run(self, runs):
@@ -304,6 +362,8 @@ class Campaign:
             n = sum(self.results.values())
             for k, v in self.results.items():
                 print(f"{k}: {v} of {n}")
+            for name, tally in self.by_firmware.items():
+                print(f"  firmware {name}: " + ", ".join(f"{k} {v}" for k, v in tally.items()))
             if self.durations:
                 print(f"run time: median {sorted(self.durations)[len(self.durations) // 2]:.1f} s, "
                       f"longest {max(self.durations):.1f} s, campaign {total / 60:.1f} min")

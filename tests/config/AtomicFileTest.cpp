@@ -128,16 +128,40 @@ TEST_F(AtomicFileTest, TheNextSaveRemovesWhatAKilledSaveLeftButNotWhatARunningOn
     EXPECT_EQ(readAll(target), "new");
 }
 
+// A hard-linked file stays one file: it is written in place, and only at commit, so a
+// save given up before that (a design that failed half-way) leaves it as it was.
+TEST_F(AtomicFileTest, AHardLinkedFileIsWrittenInPlaceOnlyAtCommit)
+{
+    const QString other = dir.filePath(QStringLiteral("other name.vrx"));
+    writeBytes(target, "the old content, longer than the new");
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()), 0);
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.open());
+        EXPECT_TRUE(file.inPlace());
+        ASSERT_TRUE(file.write("half of the new"));
+        file.cancel();
+    }
+    EXPECT_EQ(readAll(other), "the old content, longer than the new");
+    ASSERT_TRUE(save(target, "new"));
+    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(readAll(other), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, nlink_t(2));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("other name.vrx"), QStringLiteral("session.vrx")}));
+}
+
 TEST_F(AtomicFileTest, AMissingFolderFailsWithoutCreatingAnything)
 {
     const QString nowhere = dir.filePath(QStringLiteral("missing/session.vrx"));
-    EXPECT_FALSE(AtomicFile::canCreateIn(nowhere));
+    EXPECT_FALSE(AtomicFile::canSave(nowhere));
     AtomicFile file(nowhere);
     EXPECT_FALSE(file.open());
     EXPECT_FALSE(file.errorString().isEmpty());
     EXPECT_FALSE(file.commit());
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_TRUE(AtomicFile::canCreateIn(target));
+    EXPECT_TRUE(AtomicFile::canSave(target));
 }
 
 }  // namespace

@@ -460,14 +460,66 @@ TEST_F(Session, AFailedExitSaveIsSilentAndKeepsThePreviousSession)
     ASSERT_TRUE(test::writeFile(lastSession(), previous));
     ResetAllConfigurations(*model);
     model->table.at(4, 1).FilterType = kComb;
+    SaveOutcome outcome;
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        ExitSaveSession(*model, op);
+        outcome = ExitSaveSession(*model, op);
     }
     EXPECT_TRUE(op.messages.isEmpty());
     EXPECT_EQ(op.beeps, 0);
     EXPECT_EQ(test::readFile(lastSession()), previous);
+    // The caller learns which file was not written and why, to ask the operator.
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.path, QFileInfo(lastSession()).absoluteFilePath());
+    EXPECT_TRUE(outcome.reason.startsWith(QStringLiteral("cannot write: File too large"))) << outcome.reason.toStdString();
+}
+
+TEST_F(Session, AnExitSaveIntoAFolderThatWentAwaySaysWhichFileAndWhy)
+{
+    const QString gone = path(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkdir(gone));
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    StartupLoadSession(*model, op);
+    model->StartupLoad = false;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    ASSERT_TRUE(QDir().rmdir(gone));
+
+    const SaveOutcome outcome = ExitSaveSession(*model, op);
+
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.path, gone + QStringLiteral("/Last Session.vrx"));
+    EXPECT_EQ(outcome.reason, QStringLiteral("the folder does not exist"));
+    EXPECT_TRUE(op.messages.isEmpty());
+    ASSERT_TRUE(QDir().mkdir(gone));
+    const SaveOutcome good = ExitSaveSession(*model, op);
+    EXPECT_TRUE(good.saved);
+    EXPECT_TRUE(good.reason.isEmpty());
+}
+
+// After a failed exit save the operator may keep the session elsewhere: that Save As
+// asks before overwriting, as any Save As does, although the exit save is silent.
+TEST_F(Session, SaveAsAfterAFailedExitSaveAsksBeforeOverwriting)
+{
+    StartupLoadSession(*model, op);
+    model->StartupLoad = false;
+    model->SilentSave = true;
+    const QString elsewhere = path(QStringLiteral("Kept.vrx"));
+    ASSERT_TRUE(test::writeFile(elsewhere, QByteArray("older")));
+    op.files = {elsewhere, elsewhere, {}};
+    op.answers = {Answer::No, Answer::Yes};
+    const std::optional<SaveOutcome> declined = ExitSaveAsCommand(*model, op);
+    ASSERT_TRUE(declined.has_value());
+    EXPECT_FALSE(declined->saved);
+    EXPECT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(test::readFile(elsewhere), QByteArray("older"));
+    EXPECT_TRUE(model->SilentSave);
+
+    const std::optional<SaveOutcome> kept = ExitSaveAsCommand(*model, op);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->saved);
+    EXPECT_EQ(test::readFile(elsewhere), SettingsFileBytes(*model));
+    EXPECT_FALSE(ExitSaveAsCommand(*model, op).has_value());  // the dialog cancelled
 }
 
 }  // namespace

@@ -141,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"BlanksSignsAndExponentsAreNumbers", "  +0.5 \r\n-1e-1\r\n.75\r\n3.\r\n", {{0, 0.5f}, {1, -0.1f}, {2, 0.75f}, {3, 1.0f}}, true},
         ImportCase{"ValuesBeyondOneAreClipped", "1.5\r\n-2\r\n0.5\r\n", {{0, 1.0f}, {1, -1.0f}, {2, 0.5f}}, true},
         ImportCase{"LinesFrom3600OnAreIgnored", repeatLines("0.1", 3700), {{0, 0.1f}, {3598, 0.1f}, {3599, 0.0f}}, false},
-        ImportCase{"LineFeedOnlyAndCarriageReturnOnlyEndLines", "0.5\n0.25\r0.125", {{0, 0.5f}, {1, 0.25f}, {2, 0.125f}, {3, 0.0f}}, false}),
+        ImportCase{"LineFeedOnlyAndCarriageReturnOnlyEndLines", "0.5\n0.25\r0.125", {{0, 0.5f}, {1, 0.25f}, {2, 0.125f}, {3, 0.0f}}, false},
+        // Too small for single precision or even for a double: every one of them is 0.
+        ImportCase{"NumbersThatUnderflowAreZero", "0.5\r\n1e-50\r\n1e-400\r\n-1E-400\r\n0.00001e-399\r\n123e-500\r\n0.25\r\n",
+                   {{0, 0.5f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {4, 0.0f}, {5, 0.0f}, {6, 0.25f}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RejectCase {
@@ -181,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"EmptyLine", "0.5\r\n\r\n0.5\r\n"},
                       RejectCase{"DecimalComma", "0,5\r\n"},
                       RejectCase{"NumberTooLargeForSinglePrecision", "1e39\r\n"},
+                      RejectCase{"NumberTooLargeForADouble", "0.5\r\n1e400\r\n"},
+                      RejectCase{"NumberTooLargeForADoubleWrittenSmall", "0.01e311\r\n"},
                       RejectCase{"InfinityText", "inf\r\n"},
                       RejectCase{"BinaryBytesWithoutLineEnds", QByteArray(300 * 1024, '\xA7')},
                       RejectCase{"LineTooLongForOneNumber", "0.5\r\n0." + QByteArray(5000, '0') + "1\r\n"},

@@ -311,8 +311,87 @@ TEST(SerialPortFacility, ResolvesComPortsThroughThePortsFolderElseToSerialDevice
     ports.point(2, QStringLiteral("/dev/ttyUSB7"));
     EXPECT_EQ(SerialPortFacility::resolvePortDevice(2), QStringLiteral("/dev/ttyUSB7"));
     QFile::remove(ports.folder() + QStringLiteral("/COM6"));
+    // The fixture gives the fallback a place of its own, as the demonstration script does.
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(6), ports.fallback(5));
+    qunsetenv("VORANTIX_FALLBACK_TTY");
     EXPECT_EQ(SerialPortFacility::resolvePortDevice(6), QStringLiteral("/dev/ttyS5"));
+    qputenv("VORANTIX_FALLBACK_TTY", "/tmp/vx-test-tty");
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(6), QStringLiteral("/tmp/vx-test-tty5"));
+    EXPECT_EQ(SerialPortFacility::resolvePortDevice(2), QStringLiteral("/dev/ttyUSB7"));
 }
+
+// The search makes three attempts per port: a unit that answers only the third query
+// is found there, one that answers none gets exactly three.
+struct SearchAttemptsCase {
+    const char* name;
+    QStringList flags;
+    bool found;
+};
+
+class PortSearchAttempts : public LinkOnUnit, public ::testing::WithParamInterface<SearchAttemptsCase> {};
+
+TEST_P(PortSearchAttempts, AreThreePerPort)
+{
+    QStringList flags = GetParam().flags;
+    flags << "--verbose";
+    VirtualUnit& u = startUnit(flags, 1);
+    iCommPort = 1;
+    EXPECT_EQ(link->DetermineCOMMPort(), GetParam().found);
+    EXPECT_EQ(iCommPort, 1);
+    if (GetParam().found) {
+        EXPECT_TRUE(u.waitForStandardError(QStringLiteral("command ?PLR")));
+    }
+    // What the unit received: the queries of this port only, the flushes between them
+    // are no queries.
+    EXPECT_EQ(u.standardError().count(QStringLiteral("command ?PLR")), 3) << u.standardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkOnUnit, PortSearchAttempts,
+    ::testing::Values(SearchAttemptsCase{"AnswersOnlyTheThirdQuery", {"--ignore-first", "2"}, true},
+                      SearchAttemptsCase{"AnswersNoneOfThree", {"--ignore-first", "3"}, false},
+                      SearchAttemptsCase{"SilentUnit", {"--silent"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The unit's "Are you sure ...?" question has 30 tenths to come, for the firmware and
+// the filters alike: asked 2.5 s late it is still taken, 4 s late it is a time-out.
+struct LateConfirmCase {
+    const char* name;
+    bool firmware;
+    int lateMs;
+    bool succeeds;
+};
+
+class LateConfirmQuestion : public LinkOnUnit, public ::testing::WithParamInterface<LateConfirmCase> {};
+
+TEST_P(LateConfirmQuestion, HasThirtyTenthsToCome)
+{
+    const LateConfirmCase& c = GetParam();
+    TickScope realTenths(100);  // the unit's delay is real time: so are these tenths
+    VirtualUnit& u = startUnit({"--late-confirm", QString::number(c.lateMs), "--firmware-version", "0001.0001"});
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    int16_t error = -1;
+    if (c.firmware) {
+        const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(link->UpdateFirmware(file, false, error), c.succeeds) << u.standardError().toStdString();
+        EXPECT_EQ(u.unitState().value("firmwareVersion").toString(),
+                  QString::fromLatin1(c.succeeds ? "0001.0003" : "0001.0001"));
+    } else {
+        link->setFilterImagePath(filterImage());
+        EXPECT_EQ(link->UploadFilterCoeffs(error), c.succeeds) << u.standardError().toStdString();
+        EXPECT_EQ(u.storedFilterImage().isEmpty(), !c.succeeds);
+    }
+    EXPECT_EQ(error, c.succeeds ? kLinkNoError : kLinkNoResponse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkOnUnit, LateConfirmQuestion,
+    ::testing::Values(LateConfirmCase{"FirmwareAskedTwoAndAHalfSecondsLate", true, 2500, true},
+                      LateConfirmCase{"FirmwareAskedFourSecondsLate", true, 4000, false},
+                      LateConfirmCase{"FiltersAskedTwoAndAHalfSecondsLate", false, 2500, true},
+                      LateConfirmCase{"FiltersAskedFourSecondsLate", false, 4000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkOnUnit, RefusedPortsSayWhyAndHowToFixIt)
 {
@@ -456,6 +535,21 @@ TEST_F(LinkOnUnit, PanelCommandWithoutAUnitReportsACommunicationsError)
     EXPECT_EQ(op.messages[0].text,
               QStringLiteral("Error finding the Vorantix.\rMake sure the Vorantix is connected and powered ON."));
     EXPECT_EQ(op.messages[0].icon, Icon::Critical);
+}
+
+// Without a unit the lock dialog's Retrieve shows exactly this, and keeps its levels.
+TEST_F(LinkOnUnit, RetrievingLevelsWithoutAUnitShowsTheCommPortErrorWhole)
+{
+    ScriptedOperator op;
+    std::array<int16_t, 2> levels{150, 230};
+    EXPECT_FALSE(RetrieveLevelSettings(*link, op, levels));
+    EXPECT_EQ(levels, (std::array<int16_t, 2>{150, 230}));
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("COMM Port Error!"));
+    EXPECT_EQ(op.messages[0].text, QStringLiteral("Communication Error.  Please make sure that the Vorantix is plugged "
+                                                  "in, turned on, and connected to the computer"));
+    EXPECT_EQ(op.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(op.messages[0].buttons, Buttons::Ok);
 }
 
 TEST_F(LinkOnUnit, RetrievingLevelsOfALevelLockedUnitWarnsAndKeepsTheDialogsLevels)
@@ -698,6 +792,49 @@ TEST_F(LinkOnUnit, ManualUpdateWaitsForThePowerOnPromptAt9600Baud)
     EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
 }
 
+// The manual update window's numbered steps, word for word (two blanks after a full
+// stop, and the one after "BYPASS position." that closes step 2).
+TEST(ManualUpdateTexts, AreTheStepsWordForWord)
+{
+    EXPECT_EQ(ManualUpdateStep(1),
+              QStringLiteral("To begin the manual firmware download first turn OFF the Vorantix IV.  Ensure that the "
+                             "RS-232 cable is properly attached and that the correct COM Port is configured in the "
+                             "Configuration Software."));
+    EXPECT_EQ(ManualUpdateStep(2), QStringLiteral("Next, turn the Mode Selector Switch to the BYPASS position.  "));
+    EXPECT_EQ(ManualUpdateStep(3), QStringLiteral("Click Next to Continue."));
+    EXPECT_EQ(ManualUpdateStep(4),
+              QStringLiteral("Now press and hold the CLEAR button on the Vorantix IV front panel while powering ON the "
+                             "Vorantix IV unit.  Continue to hold the CLEAR button without releasing it until the "
+                             "\"Upgrading Firmware\" window appears."));
+    EXPECT_TRUE(ManualUpdateStep(0).isEmpty());
+    EXPECT_TRUE(ManualUpdateStep(5).isEmpty());
+    EXPECT_EQ(ManualUpdateWaitingText(), QStringLiteral("Waiting for the Vorantix IV to respond."));
+    EXPECT_EQ(ManualUpdateFailureText(kLinkNoResponse),
+              QStringLiteral("Timed out waiting for Vorantix IV to be powered ON.  Try again.  If this problem "
+                             "persists contact Brenmoor for further assistance."));
+    EXPECT_EQ(ManualUpdateFailureText(kLinkTransferFailed),
+              QStringLiteral("Error transferring firmware file.  Please try again.  If this problem persists "
+                             "contact Brenmoor for further assistance."));
+    for (int16_t other : {kLinkFirmwareChecksumMismatch, kLinkNoError, kLinkPortNotOpen})
+        EXPECT_EQ(ManualUpdateFailureText(other),
+                  QStringLiteral("Firmware checksum error.  Please try again.  If this problem persists contact "
+                                 "Brenmoor for further assistance."));
+}
+
+// After the manual procedure too, only the unit's version says it runs the new firmware.
+TEST_F(LinkOnUnit, ManualUpdateOfAUnitThatKeepsItsOldFirmwareFails)
+{
+    VirtualUnit& u = startUnit({"--clear-held", "--clear-delay", "300", "--firmware-version", "0001.0001",
+                                "--keep-old-firmware"});
+    const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"));
+    RecordingManualView manual;
+    int16_t error = -1;
+    EXPECT_FALSE(ManualUpdateFirmware(*link, file, error, &manual));
+    EXPECT_EQ(error, kLinkFirmwareChecksumMismatch) << u.standardError().toStdString();
+    EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QStringLiteral("0001.0001"));
+    EXPECT_EQ(link->port().lineSettings(), LineSettings::Baud57600);
+}
+
 TEST_F(LinkOnUnit, ManualUpdateWithoutThePromptTimesOutWithErrorTypeFour)
 {
     TickScope fast(5);  // 40 s of ticks in 2 s
@@ -710,6 +847,8 @@ TEST_F(LinkOnUnit, ManualUpdateWithoutThePromptTimesOutWithErrorTypeFour)
     EXPECT_TRUE(u.storedFirmware().isEmpty());
     EXPECT_EQ(manual.countdown.first(), QStringLiteral("40"));
     EXPECT_EQ(manual.countdown.last(), QStringLiteral("0"));
+    // The unit never asked: the CLEAR button must stay held, so no "ready" text is shown.
+    EXPECT_TRUE(manual.info.isEmpty()) << manual.info.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ManualUpdateFailureText(error).left(51),
               QStringLiteral("Timed out waiting for Vorantix IV to be powered ON."));
 }

@@ -9,7 +9,12 @@
 #include "link/FirmwareReports.h"
 
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +235,93 @@ TEST_F(LinkVerbs, UpdateFirmwareWithAWrongChecksumTextFailsWithTheChecksumMessag
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(u.storedFirmware(), bytes.mid(kFirmwareHeaderLength));  // the unit took it; the file disagreed
 }
+
+// A unit that did not take the image must never count as updated: one that refused it
+// (its own check failed) and one that confirmed it but still runs the old firmware.
+struct UntakenFirmwareCase {
+    const char* name;
+    QStringList unitFlags;
+    bool badImage;
+};
+
+class UpdateFirmwareNotTaken : public LinkVerbs, public ::testing::WithParamInterface<UntakenFirmwareCase> {};
+
+TEST_P(UpdateFirmwareNotTaken, FailsWithTheFirmwareMessage)
+{
+    QStringList flags{"--firmware-version", "0001.0001"};
+    flags << GetParam().unitFlags;
+    VirtualUnit& u = startUnit(flags);
+    const QString file = test::makeFirmwareFile(work.path(), QStringLiteral("0001.0003"), 1024,
+                                                QStringLiteral("vorantix.fwr"), 0, GetParam().badImage);
+    ASSERT_FALSE(file.isEmpty());
+    const CliRun r = cli({"update-firmware", file, "--port", "COM1"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Firmware Download Error!: Firmware checksum error.  Please use the Manual Update "
+                               "Firmware option from the Utilities menu before attempting to program the "
+                               "Vorantix IV again\n"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.outText().contains("firmware updated")) << r.outText().toStdString();
+    EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), QStringLiteral("0001.0001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UpdateFirmwareNotTaken,
+                         ::testing::Values(UntakenFirmwareCase{"ImageRefusedByTheUnit", {}, true},
+                                           UntakenFirmwareCase{"ImageConfirmedButNotRun", {"--keep-old-firmware"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The progress bar is rewritten in place; a message after it starts on a line of its own.
+TEST_F(LinkVerbs, AMessageAfterTheProgressBarStartsOnALineOfItsOwn)
+{
+    startUnit({"--hangup-after-block", "18"});
+    const CliRun r = cli({"program", settingsFile(1), "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("] 18/1792 blocks\nAborted Download: Programming Aborted!")) << r.err.toStdString();
+    for (const QString& line : r.err.split(QLatin1Char('\n')))
+        EXPECT_TRUE(!line.contains("blocks") || line.trimmed().endsWith("blocks")) << line.toStdString();
+}
+
+// Refused for lack of permission, the tool names a group to join only when it is one
+// for devices; a device of root's gets its owner named and a device rule suggested.
+struct PermissionHintCase {
+    const char* name;
+    const char* group;
+    const char* says;
+    const char* neverSays;
+};
+
+class PermissionHint : public LinkVerbs, public ::testing::WithParamInterface<PermissionHintCase> {};
+
+TEST_P(PermissionHint, NamesOnlyADeviceGroup)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "needs root and setpriv, to make a device of root's and run the tool as another user";
+    const group* g = ::getgrnam(GetParam().group);
+    if (!g)
+        GTEST_SKIP() << "no group " << GetParam().group << " on this machine";
+    // A device node the unprivileged user may not open: owner root, the case's group.
+    ASSERT_EQ(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+    const QString device = work.filePath(QStringLiteral("ttyUSB0"));
+    ASSERT_TRUE(test::writeFile(device, QByteArray()));
+    ASSERT_EQ(::chown(QFile::encodeName(device).constData(), 0, g->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0660), 0);
+
+    const QStringList asNobody{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups")};
+    test::CliOptions options;
+    options.workingDirectory = work.path();
+    const CliRun r = test::runCli({"lock-settings", "--port", device}, options, asNobody);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromLatin1(GetParam().says))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QString::fromLatin1(GetParam().neverSays))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PermissionHint,
+    ::testing::Values(PermissionHintCase{"OfGroupDialout", "dialout", "sudo usermod -aG dialout $USER", "udev"},
+                      PermissionHintCase{"OfGroupRoot", "root", "belongs to root:root, which gives you no access",
+                                         "usermod"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkVerbs, UpdateFirmwareWithoutAUnitSaysSoAndFails)
 {

@@ -5,6 +5,7 @@
 #include "link/FirmwareReports.h"
 #include "link/ReadWindow.h"
 #include "link/XModemSender.h"
+#include "tests/support/VersionReplyCases.h"
 
 #include <QTemporaryDir>
 #include <QFile>
@@ -226,6 +227,27 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"ShortFormOfMajorZero", "FIRMWARE VERSION: 00.05\r\nDo you", "0000.0005"},
                       VersionCase{"NoLabel", "VERSION 0001.0003", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The table Tapscope's reading runs too (tests/tapscope/SessionFileTest.cpp).
+class SharedVersionReply : public ::testing::TestWithParam<test::VersionReplyCase> {};
+
+TEST_P(SharedVersionReply, IsReadAsTapscopeReadsIt)
+{
+    const test::VersionReplyCase& c = GetParam();
+    const std::optional<QByteArray> version = UnitFirmwareVersion(c.reply);
+    if (c.version) {
+        EXPECT_EQ(version, QByteArray(c.version));
+    } else {
+        EXPECT_TRUE(!version || !IsVersionText(*version)) << version->constData();
+    }
+    const FirmwareVersionCheck expected = c.decision == test::VersionDecision::Current ? FirmwareVersionCheck::Current
+        : c.decision == test::VersionDecision::NotCurrent                             ? FirmwareVersionCheck::NotCurrent
+                                                                                      : FirmwareVersionCheck::NoUnitVersion;
+    EXPECT_EQ(CompareFirmwareVersions(c.reply, test::kVersionCaseFileVersion), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedVersionReply, ::testing::ValuesIn(test::kVersionReplyCases),
+                         [](const auto& info) { return test::versionCaseName(info.param); });
 
 struct VersionCheckCase {
     const char* name;

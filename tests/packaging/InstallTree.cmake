@@ -6,10 +6,19 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 set(ENV{HOME} ${WORK_DIR}/home)
+# What an installation once wrote outside its prefix: the desktop entries into the build
+# tree and a work folder into the installing user's home.
+set(outside ${BUILD_DIR}/packaging/vorantix4.desktop ${BUILD_DIR}/tapscope/tapscope.desktop ${WORK_DIR}/home)
+file(REMOVE_RECURSE ${outside})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
+foreach(f ${outside})
+  if(EXISTS ${f})
+    message(FATAL_ERROR "the installation wrote outside its prefix: ${f}")
+  endif()
+endforeach()
 
 set(expected bin/vorantix-cli lib/libvorantix.so share/vorantix/20Band share/vorantix/vorantix.fwr
              share/vorantix/help/index.html share/vorantix/help/keywords.html share/vorantix/help/tapscope.html
@@ -24,25 +33,22 @@ foreach(f ${expected})
   endif()
 endforeach()
 
-file(READ ${prefix}/share/applications/vorantix4.desktop desktop)
-foreach(line "Exec=${prefix}/bin/vorantix4" "Path=${WORK_DIR}/home/Vorantix IV"
-             "Icon=${prefix}/share/icons/hicolor/scalable/apps/vorantix4.svg")
-  string(FIND "${desktop}" "${line}\n" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "the desktop entry lacks '${line}':\n${desktop}")
+# The entries start the programs in each user's own folder: no fixed Path (it would
+# name the installing user's home), the option that makes the program find its folder.
+foreach(program vorantix4 tapscope)
+  file(READ ${prefix}/share/applications/${program}.desktop desktop)
+  foreach(line "Exec=${prefix}/bin/${program} --user-folder"
+               "Icon=${prefix}/share/icons/hicolor/scalable/apps/${program}.svg")
+    string(FIND "${desktop}" "${line}\n" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "the desktop entry of ${program} lacks '${line}':\n${desktop}")
+    endif()
+  endforeach()
+  string(FIND "${desktop}" "Path=" at)
+  if(NOT at LESS 0)
+    message(FATAL_ERROR "the desktop entry of ${program} names a fixed folder:\n${desktop}")
   endif()
 endforeach()
-file(READ ${prefix}/share/applications/tapscope.desktop desktop)
-foreach(line "Exec=${prefix}/bin/tapscope" "Path=${WORK_DIR}/home/Vorantix IV"
-             "Icon=${prefix}/share/icons/hicolor/scalable/apps/tapscope.svg")
-  string(FIND "${desktop}" "${line}\n" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "Tapscope's desktop entry lacks '${line}':\n${desktop}")
-  endif()
-endforeach()
-if(NOT IS_DIRECTORY "${WORK_DIR}/home/Vorantix IV")
-  message(FATAL_ERROR "the working folder of the desktop entry was not created")
-endif()
 
 # A session with a 20-band equaliser on A and a spectral equaliser on B (record of
 # configuration c, stage s starts at line 7 + 3757 * (2c + s - 1) with its filter type).
@@ -84,13 +90,18 @@ if(rc)
 endif()
 
 if(EXPECT_GUI)
-  # Started offscreen, the program shows its splash and main window and keeps running
-  # until it is stopped; an early exit is a failure.
+  # Started offscreen as its desktop entry starts it, by a user whose folder does not
+  # exist yet, the program makes that folder, shows its splash and main window and keeps
+  # running until it is stopped; an early exit is a failure.
   set(ENV{QT_QPA_PLATFORM} offscreen)
   set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
-  execute_process(COMMAND ${prefix}/bin/vorantix4 WORKING_DIRECTORY ${run} TIMEOUT 6
+  set(ENV{HOME} ${WORK_DIR}/operator)
+  execute_process(COMMAND ${prefix}/bin/vorantix4 --user-folder WORKING_DIRECTORY ${run} TIMEOUT 6
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc MATCHES "timeout")
     message(FATAL_ERROR "installed vorantix4 ended early (${rc}):\n${out}\n${err}")
+  endif()
+  if(NOT IS_DIRECTORY "${WORK_DIR}/operator/Vorantix IV")
+    message(FATAL_ERROR "vorantix4 --user-folder did not make the user's folder")
   endif()
 endif()

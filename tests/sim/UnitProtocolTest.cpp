@@ -261,13 +261,14 @@ TEST(UnitProtocol, AcceptedImageIsStoredAndItsSumReportedHalfASecondAfterEot)
     EXPECT_TRUE(h.protocol.takeStateChanged());
 }
 
-TEST(UnitProtocol, AnImageThatFailsTheCheckIsReportedButNotKept)
+TEST(UnitProtocol, AnImageThatFailsTheCheckIsNotKeptAndItsSumIsNotConfirmed)
 {
     Harness h;
     QByteArray image = makeTestImage();
     image[32768 * 3] = 'X'; // block 3 loses its magic
     const QByteArray report = uploadFilter(h, image);
-    EXPECT_TRUE(report.contains("The filter CheckSum is: 0x"));
+    // The report gives the sum of what the unit holds: nothing, so not the image's sum.
+    EXPECT_EQ(report, QByteArray(1, kAck) + "The filter CheckSum is: 0x00000000\r\n");  // the EOT's ACK first
     EXPECT_TRUE(h.state.filterImage.isEmpty());
     EXPECT_TRUE(h.protocol.takeLog().join('\n').contains(QStringLiteral("refused")));
 }

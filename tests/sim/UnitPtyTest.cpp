@@ -111,6 +111,86 @@ TEST(VirtualUnitProgram, LinkPathIsCreatedWhereAsked)
     EXPECT_EQ(line.readCount(7, 2000).left(3), QByteArray("!PL"));
 }
 
+// What already stands at --link PATH may be the operator's own mapping (an adapter, a
+// unit they run): the unit leaves it alone and says so, unless told --replace; a link
+// to a pseudo-terminal that is gone is what a killed unit left, and is taken over.
+struct LinkPathCase {
+    const char* name;
+    const char* existing;  // "file", "link" (to a device that exists), "stale" (to a gone pty)
+    bool replace;
+    bool starts;
+};
+
+class ExistingLinkPath : public ::testing::TestWithParam<LinkPathCase> {};
+
+TEST_P(ExistingLinkPath, IsLeftAloneUnlessItIsAStaleLinkOrReplaceIsGiven)
+{
+    const LinkPathCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ports/COM1"));
+    const QString adapter = dir.filePath(QStringLiteral("ttyUSB0"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ports"))));
+    {
+        QFile f(QString::fromLatin1(c.existing) == QLatin1String("file") ? path : adapter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the operator's");
+    }
+    if (QString::fromLatin1(c.existing) == QLatin1String("link")) {
+        ASSERT_TRUE(QFile::link(adapter, path));
+    }
+    if (QString::fromLatin1(c.existing) == QLatin1String("stale")) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/pts/987654"), path));
+    }
+
+    QProcess unit;
+    QStringList args{QStringLiteral("--link"), path};
+    if (c.replace)
+        args << QStringLiteral("--replace");
+    unit.start(VirtualUnit::unitBinary(), args);
+    ASSERT_TRUE(unit.waitForStarted());
+    if (!c.starts) {
+        ASSERT_TRUE(unit.waitForFinished(10000));
+        EXPECT_NE(unit.exitCode(), 0);
+        const QByteArray err = unit.readAllStandardError();
+        EXPECT_TRUE(err.contains("is not a link this unit made")) << err.constData();
+        EXPECT_TRUE(err.contains("--replace")) << err.constData();
+        if (QString::fromLatin1(c.existing) == QLatin1String("link")) {
+            EXPECT_EQ(QFileInfo(path).symLinkTarget(), adapter);
+        } else {
+            EXPECT_EQ(QFileInfo(path).size(), 14);
+        }
+        return;
+    }
+    ASSERT_TRUE(unit.waitForReadyRead(10000));
+    const QByteArray ready = unit.readLine().trimmed();
+    ASSERT_TRUE(ready.startsWith("ready /dev/pts/")) << ready.constData();
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), QString::fromLatin1(ready.mid(6)));
+    unit.terminate();
+    ASSERT_TRUE(unit.waitForFinished(10000));
+    EXPECT_FALSE(QFileInfo(path).isSymLink() || QFileInfo::exists(path));  // its own link goes
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualUnitProgram, ExistingLinkPath,
+                         ::testing::Values(LinkPathCase{"FileIsRefused", "file", false, false},
+                                           LinkPathCase{"LinkToAnAdapterIsRefused", "link", false, false},
+                                           LinkPathCase{"StaleLinkIsTakenOver", "stale", false, true},
+                                           LinkPathCase{"ReplaceTakesALinkOver", "link", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the operator puts at the path while the unit runs is theirs: the unit's
+// exit removes only the link it made.
+TEST(VirtualUnitProgram, ExitRemovesOnlyTheLinkTheUnitMade)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    VirtualUnit unit({}, link);
+    ASSERT_TRUE(unit.start());
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/ttyUSB0"), link));
+    unit.stop();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/ttyUSB0"));
+}
+
 TEST(VirtualUnitProgram, UnknownFlagIsAnErrorWithStatus2)
 {
     QProcess p;
@@ -245,7 +325,9 @@ TEST(VirtualUnitProgram, CommittedFirmwareFileIsAcceptedAsIs)
     EXPECT_EQ(b.unit.unitState().value(QStringLiteral("firmwareVersion")).toString(), QString::fromLatin1(file.left(9)));
 }
 
-TEST(VirtualUnitProgram, FirmwareWithABadCrcIsReportedButNotInstalled)
+// A refused image gets the sum of the firmware the unit still runs (none yet: zero),
+// never the sum the file states, so no program can take it for a confirmation.
+TEST(VirtualUnitProgram, FirmwareWithABadCrcIsNotInstalledNorConfirmed)
 {
     QTemporaryDir dir;
     const QByteArray file = makeFirmwareFile(QStringLiteral("0009.0000"), dir.filePath(QStringLiteral("bad.fwr")), true);
@@ -255,7 +337,9 @@ TEST(VirtualUnitProgram, FirmwareWithABadCrcIsReportedButNotInstalled)
     b.ask("y", 51);
     b.ask("y", 166, 7000);
     ASSERT_TRUE(xmodemSend(b.line, file.mid(19)).ok);
-    EXPECT_TRUE(b.line.readPhrase("\r\n", 3000).contains("The firmware CheckSum is: 0x"));
+    const QByteArray report = b.line.readPhrase("\r\n", 3000);
+    EXPECT_EQ(report, QByteArray("The firmware CheckSum is: 0x00000000\r\n"));
+    EXPECT_FALSE(report.contains(file.mid(9, 10)));
     EXPECT_TRUE(b.unit.storedFirmware().isEmpty());
     EXPECT_EQ(b.unit.unitState().value(QStringLiteral("firmwareVersion")).toString(), QStringLiteral("0001.0003"));
     EXPECT_TRUE(b.unit.standardError().contains(QStringLiteral("refused")));

@@ -29,14 +29,18 @@ inline QString cliBinary()
 }
 
 // The environment is the test's own at the time of the call (e.g. XDG_CONFIG_HOME
-// of a private ports folder).
-inline CliRun runCli(const QStringList& args, const CliOptions& options = {})
+// of a private ports folder). A non-empty `launcher` runs the tool through that command
+// and its arguments (e.g. setpriv, to run it as another user).
+inline CliRun runCli(const QStringList& args, const CliOptions& options = {}, const QStringList& launcher = {})
 {
     QProcess process;
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.start(cliBinary(), args);
+    if (launcher.isEmpty())
+        process.start(cliBinary(), args);
+    else
+        process.start(launcher.first(), launcher.mid(1) + QStringList{cliBinary()} + args);
     process.write(options.input);
     process.closeWriteChannel();
     CliRun result;

@@ -149,12 +149,17 @@ private:
 
 // Makes a firmware file with the committed generator; empty path on failure. A
 // non-zero `imageSum` makes the image's byte sum exactly that (the unit's report).
+// `badCrc`: an image the unit refuses (its own check fails), the file's checksum text
+// still its byte sum.
 inline QString makeFirmwareFile(const QString& folder, const QString& version, int imageSize = 1024,
-                                const QString& name = QStringLiteral("vorantix.fwr"), quint32 imageSum = 0)
+                                const QString& name = QStringLiteral("vorantix.fwr"), quint32 imageSum = 0,
+                                bool badCrc = false)
 {
     const QString out = QDir(folder).filePath(name);
     QStringList args{QStringLiteral(VX_SOURCE_DIR "/scripts/make_firmware.py"), QStringLiteral("--version"), version,
                      QStringLiteral("--size"), QString::number(imageSize), QStringLiteral("--out"), out};
+    if (badCrc)
+        args << QStringLiteral("--bad-crc");
     if (imageSum != 0)
         args << QStringLiteral("--sum") << QStringLiteral("0x%1").arg(imageSum, 8, 16, QLatin1Char('0'));
     QProcess p;

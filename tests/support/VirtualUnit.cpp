@@ -54,7 +54,8 @@ bool VirtualUnit::start(int timeoutMs)
     m_process->setStandardErrorFile(m_tempDir->filePath(QStringLiteral("unit-stderr.txt")),
                                     QIODevice::Append);
     QStringList args = m_extraArgs;
-    args << QStringLiteral("--state") << stateDir() << QStringLiteral("--link") << m_linkPath;
+    args << QStringLiteral("--state") << stateDir() << QStringLiteral("--link") << m_linkPath
+         << QStringLiteral("--replace");  // tests own their ports folder: a link there is theirs to replace
     m_process->start(unitBinary(), args);
     if (!m_process->waitForStarted(timeoutMs))
         return false;

@@ -323,6 +323,79 @@ TEST_P(OversizedTapCount, IsADataFailureBeforeAnyTapIsStored)
 
 INSTANTIATE_TEST_SUITE_P(ReadingCycle, OversizedTapCount, ::testing::Values(3601, 32767));
 
+// A reply refused for what it announces is still arriving when the cycle could ask
+// again: it is let through, and only a quiet line gets the next request. None of it is
+// read as a header, so it costs one data failure and nothing else.
+struct RefusedReplyCase {
+    const char* name;
+    QByteArray reply;
+    const char* refusal;
+};
+
+QByteArray threeStageReply()
+{
+    return firstHeader(3, 0x0301, 1000) + dataBlock(ramp(1000)) + secondHeader(0x0302, 1000) + dataBlock(ramp(1000))
+        + secondHeader(0x0303, 1000) + dataBlock(ramp(1000));
+}
+
+class RefusedReply : public Cycle, public ::testing::WithParamInterface<RefusedReplyCase> {};
+
+TEST_P(RefusedReply, IsLetThroughBeforeTheNextRequest)
+{
+    constexpr int kBytesPerTick = 2880;  // 500 ms at 57600 baud
+    ASSERT_TRUE(tickToRequest());
+    const QByteArray& reply = GetParam().reply;
+    const size_t requests = requestTicks.size();
+    for (qsizetype at = 0; at < reply.size(); at += kBytesPerTick) {
+        cycle.receive(reply.mid(at, kBytesPerTick));
+        // Timer1 goes on ticking: nothing would end the drain otherwise.
+        EXPECT_NE(tick().timer, ReadingCycle::TimerAction::Stop) << "at byte " << at;
+        EXPECT_EQ(requestTicks.size(), requests) << "a request while the reply was still coming, at byte " << at;
+    }
+    EXPECT_TRUE(cycle.draining());
+    ASSERT_TRUE(tickToRequest(3));  // one quiet tick ends the drain
+    EXPECT_EQ(cycle.headerFailures(), 0);
+    EXPECT_EQ(cycle.dataFailures(), 1);
+    EXPECT_EQ(cycle.lastRefusal(), QString::fromLatin1(GetParam().refusal));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(cycle.readingsDisplayed(), 0);
+    // The next reply is read as usual.
+    const QByteArray taps = ramp(300);
+    cycle.receive(oneStageReply(taps));
+    ASSERT_TRUE(tickToDisplay());
+    expectTaps(shown(1), taps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadingCycle, RefusedReply,
+    ::testing::Values(RefusedReplyCase{"TapCountAbove3600",
+                                       firstHeader(1, 0x0301, 32767) + dataBlock(QByteArray(32767, char(0x21))),
+                                       "The unit announced 32767 taps for filter 1; a filter holds at most 3600."},
+                      RefusedReplyCase{"ThreeStages", threeStageReply(),
+                                       "The unit announced 3 filter stages; a reading holds 1 or 2."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line that never goes quiet does not hold the cycle for ever: the drain ends once
+// the refused reply's line time (and some slack) has passed.
+TEST_F(Cycle, ADrainOfALineThatNeverGoesQuietEndsAfterItsLineTime)
+{
+    ASSERT_TRUE(tickToRequest());
+    cycle.receive(firstHeader(1, 0x0301, 4000));
+    tick();
+    tick();  // refused: 4001 bytes to come, 0.7 s at 57600 baud, plus 2 s of slack
+    ASSERT_TRUE(cycle.draining());
+    int ticksDraining = 0;
+    while (cycle.draining() && ticksDraining < 100) {
+        cycle.receive(QByteArray(10, '~'));
+        tick();
+        ++ticksDraining;
+    }
+    EXPECT_FALSE(cycle.draining());
+    // 4001 bytes and the longest stage that may follow (32773) at 5760 bytes a second
+    // are 6.38 s; with 2 s of slack 8.38 s, which 17 ticks of 500 ms cover.
+    EXPECT_EQ(ticksDraining, 17);
+}
+
 TEST_F(Cycle, EverySixthDataFailureOfTheRunIsReported)
 {
     int failures = 0;

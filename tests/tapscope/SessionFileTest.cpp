@@ -2,6 +2,8 @@
 
 #include "tapscope/FirmwareCheck.h"
 #include "tapscope/SessionFile.h"
+#include "ports/UserFolder.h"
+#include "tests/support/VersionReplyCases.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,58 @@ INSTANTIATE_TEST_SUITE_P(
         VersionRow{"NoFileIsError2", nullptr, "FIRMWARE VERSION: 0001.0003", false, 2},
         VersionRow{"MalformedHeadIsError2", "12.34.567", "FIRMWARE VERSION: 0001.0003", false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The table the configuration program's link runs too (tests/link/ProtocolStateMachineTest.cpp).
+class SharedVersionReply : public ::testing::TestWithParam<vx::test::VersionReplyCase> {};
+
+TEST_P(SharedVersionReply, IsReadAsTheConfigurationProgramReadsIt)
+{
+    const vx::test::VersionReplyCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vorantix.fwr"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(vx::test::kVersionCaseFileVersion) + "0x00001234" + QByteArray(256, '\xAA'));
+    }
+    if (c.version) {
+        EXPECT_EQ(UnitFirmwareVersion(c.reply), QByteArray(c.version));
+    }
+    int16_t errorType = -1;
+    const bool current = IsFirmwareCurrent(path, c.reply, errorType);
+    EXPECT_EQ(current, c.decision == vx::test::VersionDecision::Current);
+    EXPECT_EQ(errorType, c.decision == vx::test::VersionDecision::NoVersion ? kErrorNoVersion : kErrorNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedVersionReply, ::testing::ValuesIn(vx::test::kVersionReplyCases),
+                         [](const auto& info) { return vx::test::versionCaseName(info.param); });
+
+// Started from the desktop entry of an installation for every user (--user-folder),
+// the programs read and write their session in a folder of the user's own.
+TEST(UserFolder, IsMadeAndEnteredOnlyWhenAskedFor)
+{
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString previousFolder = QDir::currentPath();
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString folder = home.filePath(QStringLiteral("Vorantix IV"));
+
+    EXPECT_TRUE(vx::enterUserWorkFolder({QStringLiteral("tapscope")}));
+    EXPECT_EQ(QDir::currentPath(), previousFolder);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    EXPECT_TRUE(vx::enterUserWorkFolder({QStringLiteral("tapscope"), QStringLiteral("--user-folder")}));
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(folder).canonicalFilePath());
+
+    // A home where nothing can be made: the program stays where it is and says why.
+    ASSERT_TRUE(QDir::setCurrent(previousFolder));
+    qputenv("HOME", "/proc/no-such-home");
+    QString error;
+    EXPECT_FALSE(vx::enterUserWorkFolder({QStringLiteral("tapscope"), QStringLiteral("--user-folder")}, &error));
+    EXPECT_EQ(error, QStringLiteral("cannot create the folder /proc/no-such-home/Vorantix IV"));
+    EXPECT_EQ(QDir::currentPath(), previousFolder);
+    qputenv("HOME", previousHome);
+}
 
 TEST(SessionFile, UnitVersionTextIsTakenInItsLongForm)
 {

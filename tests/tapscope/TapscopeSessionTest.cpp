@@ -6,6 +6,7 @@
 #include "tapscope/FirmwareCheck.h"
 #include "tapscope/TapscopeTexts.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace vx::tapscope {
@@ -380,24 +381,88 @@ TEST_F(OnUnit, TwoStageReadingFollowedByAFilterSwitchKeepsEachReadingsZoom)
     EXPECT_EQ(shown(1).Taps[0], 64);
 }
 
-TEST_F(OnUnit, ALostPortIsReportedOnceAndTheCycleResumesWhenTheUnitIsBack)
+// The unit's link goes when the unit stops (an adapter's does when it is pulled). COM1
+// then falls back on a serial port of the machine, here a device of the test's own with
+// a unit of its own on it: a run must never open it, only find its unit again.
+TEST_F(OnUnit, ALostPortIsReportedOnceNeverReopensAnotherDeviceAndResumesWhenTheUnitIsBack)
 {
     startUnit({QStringLiteral("--mode-switch"), QString::number(kOneStageFixed)});
     ASSERT_TRUE(load());
     ASSERT_TRUE(runToDisplays(1));
-    unit->stop();  // the line hangs up and the device goes away
-    // Its link goes with it; COM1 must not fall back on a serial port of this machine.
-    ports.point(1, ports.absentDevice(1));
+    vx::test::VirtualUnit other({QStringLiteral("--verbose")}, ports.fallback(0));
+    ASSERT_TRUE(other.start()) << other.standardError().toStdString();
+    ASSERT_TRUE(QFileInfo(ports.fallback(0)).isSymLink());
+
+    unit->stop();  // the line hangs up and the link goes with the device
+    ASSERT_FALSE(QFileInfo(ports.link(1)).isSymLink());
     ASSERT_TRUE(runTicks(*session, [&] { return !op.messages.isEmpty(); }, 40));
     const qint64 reported = session->ticks();
-    ASSERT_TRUE(runTicks(*session, [&] { return session->ticks() >= reported + 20; }, 25));
-    EXPECT_EQ(op.messages.size(), 1);
+    ASSERT_TRUE(runTicks(*session, [&] { return session->ticks() >= reported + 40; }, 45));
+    ASSERT_EQ(op.messages.size(), 1);
     EXPECT_EQ(op.messages[0].title, kCommsTitle);
+    EXPECT_TRUE(op.messages[0].details.contains(ports.link(1))) << op.messages[0].details.toStdString();
     EXPECT_EQ(session->cycle().readState(), 0);
-    ASSERT_TRUE(unit->start());
+    EXPECT_FALSE(other.standardError().contains(QStringLiteral("command"))) << other.standardError().toStdString();
+
+    ASSERT_TRUE(unit->start());  // back on its link, with another device behind it
     ASSERT_TRUE(runToDisplays(2, 80));
     EXPECT_EQ(op.messages.size(), 1);
+    EXPECT_FALSE(other.standardError().contains(QStringLiteral("command"))) << other.standardError().toStdString();
 }
+
+// At cable speed the rest of a refused reply is still arriving when the cycle is ready
+// to ask again: it is let through first, so it is never read as headers (which would
+// end in "Communications Error!") and no second reply queues behind it.
+TEST_F(OnUnit, ARefusedTapCountAtCableSpeedDrainsAndEndsInRetrieveDataError)
+{
+    startUnit({QStringLiteral("--mode-switch"), QString::number(kOneStageFixed), QStringLiteral("--pace"),
+               QStringLiteral("--vrx-taps"), QStringLiteral("32767"), QStringLiteral("--verbose")});
+    ASSERT_TRUE(load());
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> sentAtMs;
+    int headerFailures = 0;
+    QObject::connect(session.get(), &TapscopeSession::statusChanged, [&] {
+        if (session->requestsSent() > sentAtMs.size())
+            sentAtMs << clock.elapsed();
+        headerFailures = std::max(headerFailures, session->cycle().headerFailures());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !op.messages.isEmpty(); }, 100000));
+
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].text, QStringLiteral("Retrieve Data Error"));
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(op.messages[0].details,
+              QStringLiteral("The unit announced 32767 taps for filter 1; a filter holds at most 3600."));
+    EXPECT_EQ(headerFailures, 0);
+    EXPECT_EQ(session->requestsSent(), 6);
+    // A reply of 32777 bytes takes 5.7 s at 57600 baud; no request goes out before it is in.
+    ASSERT_EQ(sentAtMs.size(), 6);
+    for (int i = 1; i < sentAtMs.size(); ++i)
+        EXPECT_GE(sentAtMs[i] - sentAtMs[i - 1], 5000) << "request " << i + 1;
+    EXPECT_EQ(displays, 0);
+}
+
+// A stage count other than 1 or 2 is a failed reading: the sixth says so, and what the
+// unit sent, instead of a cycle that asks for ever and tells nothing.
+class StageCountOnUnit : public OnUnit, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StageCountOnUnit, OtherThanOneOrTwoIsAFailedReadingThatIsReported)
+{
+    startUnit({QStringLiteral("--mode-switch"), QString::number(kOneStageFixed), QStringLiteral("--vrx-stages"),
+               QString::number(GetParam()), QStringLiteral("--verbose")});
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(runTicks(*session, [&] { return !op.messages.isEmpty(); }, 400));
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].text, QStringLiteral("Retrieve Data Error"));
+    EXPECT_EQ(op.messages[0].details,
+              QStringLiteral("The unit announced %1 filter stages; a reading holds 1 or 2.").arg(GetParam()));
+    EXPECT_EQ(session->requestsSent(), 6);
+    EXPECT_EQ(displays, 0);
+    EXPECT_EQ(session->cycle().readingsDisplayed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TapscopeSession, StageCountOnUnit, ::testing::Values(0, 3, 255));
 
 }  // namespace
 }  // namespace vx::tapscope

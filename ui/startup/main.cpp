@@ -6,6 +6,7 @@
 #include "ui/mainwindow/MainWindow.h"
 
 #include "config/ConfigurationTable.h"
+#include "ports/UserFolder.h"
 
 #include <QApplication>
 
@@ -15,6 +16,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(vx::version::title());
     QApplication::setApplicationVersion(vx::version::versionText());
     QApplication::setOrganizationName(vx::version::companyName());
+
+    QString folderError;
+    if (!vx::enterUserWorkFolder(app.arguments(), &folderError))
+        qWarning("vorantix4: %s; working in the current folder", qPrintable(folderError));
 
     vx::MessageBoxOperator op;
     vx::StartUp startUp(vx::programModel(), op);
