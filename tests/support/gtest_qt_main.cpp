@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #if defined(VX_TEST_GUI)
 #include <QApplication>
 using TestApplication = QApplication;
@@ -26,6 +28,10 @@ int main(int argc, char** argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    // Every test program keeps the windows' preferences (recent files, plot choices) and
+    // any ports folder in a config folder of its own, never in the user's.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
