@@ -1,6 +1,6 @@
 // Screenshot driver for the preview window: the main window's configuration A with a
 // 1000 Hz notch, "Preview on a Recording..." on a recording of three tones over noise,
-// rendered by the real engine, saved as a PNG into the folder given as the first
+// rendered by the real engine and playing side B, saved as a PNG into the folder given as the first
 // argument (default docs/screenshots). Run by scripts/screenshots.sh under Xvfb.
 
 #include "PreviewTestSupport.h"
@@ -49,10 +49,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the preview did not render\n");
         return 1;
     }
+    w->resize(780, 560);
     w->setSide(PreviewSide::Filtered);
     w->seek(7.4);
-    w->resize(780, 560);
-    QTest::qWait(100);  // let pending paints land
+    // With an audio output (scripts/screenshots.sh gives the drivers a silent one when
+    // it can), the picture shows it playing.
+    if (w->state().audioOutput)
+        w->togglePlay();
+    QTest::qWait(400);  // let pending paints land
     const QString path = QDir(out).filePath(QStringLiteral("preview-window.png"));
     if (!w->grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
