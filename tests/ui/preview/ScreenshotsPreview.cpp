@@ -6,12 +6,12 @@
 #include "PreviewTestSupport.h"
 
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/ScreenshotSupport.h"
 
 #include "config/ConfigurationEdits.h"
 #include "ui/preview/PreviewWindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 
 #include <cstdio>
@@ -19,12 +19,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const QString out = QDir(folder).absolutePath();
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
+    const QString out = vx::test::screenshotFolder(argc, argv);
+    if (out.isEmpty())
         return 1;
-    }
 
     using namespace vx;
     test::MainWindowHarness h;
@@ -56,12 +53,6 @@ int main(int argc, char** argv)
     // it can), the picture shows it playing.
     if (w->state().audioOutput)
         w->togglePlay();
-    QTest::qWait(400);  // let pending paints land
-    const QString path = QDir(out).filePath(QStringLiteral("preview-window.png"));
-    if (!w->grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return 0;
+    // Long enough for the position to move on.
+    return vx::test::saveScreenshot(*w, out, QStringLiteral("preview-window.png"), 400) ? 0 : 1;
 }
