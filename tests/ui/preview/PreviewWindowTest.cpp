@@ -123,12 +123,15 @@ TEST_F(PreviewWindowTest, RendersTheShownTabInTheBackgroundThenShowsTheOriginalA
     EXPECT_NEAR(levelAt(g, g.before, 1000), levelAt(g, g.before, 2000), 1.0);
 }
 
-TEST_F(PreviewWindowTest, ACancelledRenderLeavesNoFileAndNothingToPlayOrSave)
+// Ways of stopping a running render: the Cancel button, or closing the window.
+class PreviewCancel : public PreviewWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PreviewCancel, LeavesNoFileAndNothingToPlayOrSave)
 {
     PreviewWindow* w = previewThroughMenu(longRecording());
     ASSERT_TRUE(w);
     ASSERT_EQ(w->state().phase, PreviewPhase::Rendering);
-    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton*>(QString::fromLatin1(GetParam())), Qt::LeftButton);
     ASSERT_TRUE(waitReady(*w));
     EXPECT_EQ(w->state().outcome, previewCancelledText());
     EXPECT_FALSE(w->state().rendered);
@@ -136,6 +139,8 @@ TEST_F(PreviewWindowTest, ACancelledRenderLeavesNoFileAndNothingToPlayOrSave)
     EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("SaveButton"))->isEnabled());
     EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("RenderAgainButton"))->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, PreviewCancel, ::testing::Values("CancelButton", "CloseButton"));
 
 TEST_F(PreviewWindowTest, ACancelledSaveLeavesNoFileAndKeepsTheRenderToListenTo)
 {
