@@ -155,10 +155,16 @@ void PreviewWindow::buildControls()
     connect(m_cancelButton, &QPushButton::clicked, this, &PreviewWindow::cancel);
     connect(m_playButton, &QPushButton::clicked, this, &PreviewWindow::togglePlay);
     connect(m_sides, &QButtonGroup::idClicked, this, [this](int id) { setSide(PreviewSide(id)); });
-    connect(m_position, &QSlider::sliderMoved, this, [this](int value) {
-        m_source->seekFrame(m_source->timeline().frameForSlider(value));
+    // Dragging, a click beside the handle and the keys all move the position; a
+    // step is a second, a page five.
+    m_position->setSingleStep(10);
+    m_position->setPageStep(50);
+    auto moved = [this] {
+        m_source->seekFrame(m_source->timeline().frameForSlider(m_position->sliderPosition()));
         m_clock->setText(positionText(m_source->timeline(), m_source->frame()));
-    });
+    };
+    connect(m_position, &QSlider::sliderMoved, this, moved);
+    connect(m_position, &QSlider::actionTriggered, this, moved);
     connect(m_saveButton, &QPushButton::clicked, this, &PreviewWindow::saveFiltered);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
     resize(760, 540);

@@ -86,9 +86,11 @@ private:
     Operator& m_op;
     int m_configuration = 0;
     PreviewState m_state;
+    QTemporaryDir m_scratch;          // the listening render lives here
+    // After the folder: destroyed first, so a running render is stopped and waited
+    // for before its folder goes.
     PreviewRenderer m_renderer;
     audio::PreviewRequest m_request;  // the render at hand (or running)
-    QTemporaryDir m_scratch;          // the listening render lives here
     QString m_savingPath;             // where the running save writes
 
     PreviewSource* m_source = nullptr;

@@ -15,10 +15,13 @@
 #include "ui/preview/SpectrumPlot.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vx::test {
 namespace {
@@ -159,6 +162,22 @@ TEST_F(PreviewWindowTest, ACancelledSaveLeavesNoFileAndKeepsTheRenderToListenTo)
     EXPECT_EQ(filesIn(h.folder()), before);
     EXPECT_TRUE(w->state().rendered);
     EXPECT_TRUE(QFile::exists(w->filteredPath()));
+}
+
+TEST_F(PreviewWindowTest, AWindowDestroyedMidSaveStopsTheSaveAndLeavesNoFile)
+{
+    auto w = std::make_unique<PreviewWindow>(h.model, h.op, PreviewWindow::AudioOutput::None);
+    w->setConfiguration(kConfigurationA);
+    ASSERT_TRUE(w->render(longRecording()));
+    ASSERT_TRUE(waitReady(*w));
+    const QString renderFolder = w->renderFolder();
+    const QStringList before = filesIn(h.folder());
+    h.op.files.push_back(h.path("saved.flac"));
+    ASSERT_TRUE(w->saveFiltered());
+    w.reset();
+    QTest::qWait(20);  // anything the render thread still had queued
+    EXPECT_EQ(filesIn(h.folder()), before);
+    EXPECT_FALSE(QFileInfo::exists(renderFolder));
 }
 
 TEST_F(PreviewWindowTest, AnUnreadableRecordingIsExplainedAndNothingIsRendered)
