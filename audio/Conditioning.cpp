@@ -7,7 +7,6 @@
 namespace vx::audio {
 namespace {
 
-constexpr int kHissCutoffs[] = {0, 2500, 3200, 3500, 3900, 4500, 5000};
 constexpr int kAgcRanges[] = {0, 10, 20, 30};
 
 // One-pole smoothing factor for a time constant.
@@ -17,11 +16,6 @@ double smoothing(double seconds, double sampleRateHz)
 }
 
 }  // namespace
-
-int HissCutoffHz(int setting)
-{
-    return setting >= 0 && setting < int(std::size(kHissCutoffs)) ? kHissCutoffs[setting] : 0;
-}
 
 int AgcRangeDb(int setting)
 {

@@ -12,7 +12,7 @@ namespace vx::audio {
 
 // Highpass ("Input HPF", "Output HPF"): 4th-order Butterworth at this corner.
 constexpr double kHpfCornerHz = 100.0;
-// Hiss filter: 4th-order Butterworth lowpass at the record's cutoff.
+// Hiss filter: 4th-order Butterworth lowpass at the record's cutoff (hissFilterCutoffHz).
 constexpr int kButterworthOrder = 4;
 // Input limiter: peak limiter, instant attack, exponential release.
 constexpr double kLimiterThreshold = 0.5;  // -6 dBFS
@@ -24,8 +24,6 @@ constexpr double kAgcAttackSeconds = 0.01;  // level rising
 constexpr double kAgcReleaseSeconds = 0.5;  // level falling
 constexpr double kChainRateHz = 12000.0;
 
-// Cutoff in Hz of HissFilterSetting 1..6 ("2500 Hz Cutoff" .. "5000 Hz Cutoff"); 0 for 0.
-int HissCutoffHz(int hissFilterSetting);
 // Gain range in dB of AgcSetting 1..3; 0 for "No AGC".
 int AgcRangeDb(int agcSetting);
 

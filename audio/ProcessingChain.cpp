@@ -1,18 +1,13 @@
 #include "ProcessingChain.h"
 
 #include "design/ImageCoefficients.h"
+#include "design/StageCaptions.h"
 
 #include <algorithm>
 
 namespace vx::audio {
 
 namespace {
-
-constexpr const char* kTypeCaptions[] = {"1 CH Adaptive", "Lowpass",     "Highpass",    "Bandpass",
-                                         "Bandstop",      "Comb",        "Notch",       "Slot",
-                                         "20-Band EQ",    "Spectral EQ", "Imported File", "Pass Thru",
-                                         "2 CH Adaptive"};
-constexpr const char* kModeCaptions[] = {"Mono Single", "Mono Series", "Stereo Linked"};
 
 void saturate(std::span<double> samples)
 {
@@ -21,20 +16,6 @@ void saturate(std::span<double> samples)
 }
 
 }  // namespace
-
-QString FilterTypeCaption(int filterType)
-{
-    if (filterType < 0 || filterType >= int(std::size(kTypeCaptions)))
-        return {};
-    return QString::fromLatin1(kTypeCaptions[filterType]);
-}
-
-QString StageModeCaption(int stageMode)
-{
-    if (stageMode < 0 || stageMode >= int(std::size(kModeCaptions)))
-        return {};
-    return QString::fromLatin1(kModeCaptions[stageMode]);
-}
 
 struct ProcessingChain::Stage {
     std::optional<FirConvolver> fir;
@@ -76,7 +57,7 @@ std::unique_ptr<ProcessingChain> ProcessingChain::create(const ConfigurationTabl
     auto approximate = [&notes](const QString& text) { notes.push_back({false, text}); };
 
     exact(QStringLiteral("%1 at 12000 Hz: %2")
-              .arg(StageModeCaption(s1.StageMode),
+              .arg(stageModeCaption(s1.StageMode),
                    linked ? QStringLiteral("left through stage 1, right through stage 2 (a copy of stage 1)")
                    : s1.StageMode == 1
                        ? QStringLiteral("left through stage 1, then stage 2; the result feeds both outputs")
@@ -88,7 +69,7 @@ std::unique_ptr<ProcessingChain> ProcessingChain::create(const ConfigurationTabl
         if (r.FilterType == kStageNotUsed)
             return nullptr;
         auto out = std::make_unique<Stage>();
-        const QString name = QStringLiteral("Stage %1 %2").arg(stage).arg(FilterTypeCaption(r.FilterType));
+        const QString name = QStringLiteral("Stage %1 %2").arg(stage).arg(filterTypeCaption(r.FilterType));
         if (IsAdaptiveType(r.FilterType)) {
             const AdaptiveSettings a = AdaptiveSettings::fromRecord(r);
             out->adaptive.emplace(a, kMaxBlock);
@@ -124,7 +105,7 @@ std::unique_ptr<ProcessingChain> ProcessingChain::create(const ConfigurationTabl
                 *error = QStringLiteral("configuration %1 stage %2 (%3) cannot be built: its design failed")
                              .arg(configuration)
                              .arg(stage)
-                             .arg(FilterTypeCaption(r.FilterType));
+                             .arg(filterTypeCaption(r.FilterType));
             return nullptr;
         }
         out->fir.emplace(coefs, kMaxBlock);
@@ -152,7 +133,7 @@ std::unique_ptr<ProcessingChain> ProcessingChain::create(const ConfigurationTabl
             row->inputHpf.emplace(ButterworthFilter::Kind::Highpass, kHpfCornerHz);
         if (s1.HpfSetting == 2)
             row->outputHpf.emplace(ButterworthFilter::Kind::Highpass, kHpfCornerHz);
-        if (const int cutoff = HissCutoffHz(s1.HissFilterSetting))
+        if (const int cutoff = hissFilterCutoffHz(s1.HissFilterSetting))
             row->hiss.emplace(ButterworthFilter::Kind::Lowpass, cutoff);
         if (const int range = AgcRangeDb(s1.AgcSetting))
             row->agc.emplace(range);
@@ -179,7 +160,7 @@ std::unique_ptr<ProcessingChain> ProcessingChain::create(const ConfigurationTabl
                         .arg(s1.HpfSetting == 1 ? QStringLiteral("Input HPF") : QStringLiteral("Output HPF"))
                         .arg(s1.HpfSetting == 1 && reference ? QStringLiteral(" (left and reference)") : rows)
                         .arg(int(kHpfCornerHz)));
-    if (const int cutoff = HissCutoffHz(s1.HissFilterSetting))
+    if (const int cutoff = hissFilterCutoffHz(s1.HissFilterSetting))
         approximate(QStringLiteral("Hiss filter %1 Hz Cutoff%2: 4th-order Butterworth lowpass, -3 dB at %1 Hz")
                         .arg(cutoff)
                         .arg(rows));

@@ -70,8 +70,4 @@ private:
     std::vector<ModelNote> m_notes;
 };
 
-// The list caption of a filter type code ("Notch", "2 CH Adaptive"); empty for 13.
-QString FilterTypeCaption(int filterType);
-QString StageModeCaption(int stageMode);
-
 }  // namespace vx::audio

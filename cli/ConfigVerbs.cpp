@@ -4,6 +4,7 @@
 
 #include "CliOperator.h"
 #include "Verb.h"
+#include "VerbSupport.h"
 
 #include "config/SettingsFile.h"
 
@@ -15,11 +16,6 @@
 
 namespace vx::cli {
 namespace {
-
-QString fullPath(const QString& path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
 
 int runNew(const QStringList& args)
 {
@@ -39,10 +35,10 @@ int runNormalise(const QStringList& args)
 {
     if (args.size() != 2)
         return usage("normalise");
-    auto model = std::make_unique<Model>();
-    CliOperator op;
-    if (!OpenSettingsFileWithPort(*model, args[0], op))
+    const auto model = readSessionNormalised(args[0]);
+    if (!model)
         return 1;
+    CliOperator op;
     if (!SaveSettingsFileWithoutAsking(*model, args[1], op))
         return 1;
     QTextStream(stdout) << "read " << fullPath(args[0]) << " (port " << model->settings.iCommPort

@@ -5,6 +5,7 @@
 
 #include "CliOperator.h"
 #include "Verb.h"
+#include "VerbSupport.h"
 
 #include "config/SettingsFile.h"
 #include "design/CoefGen.h"
@@ -24,33 +25,6 @@ namespace vx::cli {
 namespace {
 
 constexpr int kResponseTopHz = 6000;  // fs/2, in 1 Hz steps from 0
-
-QString fullPath(const QString& path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-// Reads IN as Open does and normalises every record; null after the reader has
-// reported why it could not.
-std::unique_ptr<Model> readNormalised(const QString& path)
-{
-    auto model = std::make_unique<Model>();
-    model->StartupLoad = false;
-    CliOperator op;
-    if (!OpenSettingsFile(*model, path, op))
-        return nullptr;
-    NormaliseAll(model->table);
-    return model;
-}
-
-std::optional<int> parseIndex(const QString& text, int low, int high)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 QString stageName(int configuration, int stage)
 {
@@ -73,7 +47,7 @@ int designStage(const QStringList& args, const char* verb, DesignedStage& out)
         return fail(QStringLiteral("CONFIG must be 0 to 6, not '%1'").arg(args[1]));
     if (!stage)
         return fail(QStringLiteral("STAGE must be 1 or 2, not '%1'").arg(args[2]));
-    const auto model = readNormalised(args[0]);
+    const auto model = readSessionNormalised(args[0]);
     if (!model)
         return fail(QStringLiteral("cannot read %1").arg(fullPath(args[0])));
     const StageRecord& record = model->table.at(*configuration, *stage);
@@ -93,7 +67,7 @@ int runImage(const QStringList& args)
 {
     if (args.size() != 2)
         return usage("image");
-    const auto model = readNormalised(args[0]);
+    const auto model = readSessionNormalised(args[0]);
     if (!model)
         return fail(QStringLiteral("cannot read %1").arg(fullPath(args[0])));
     int16_t error = kImageNoError;

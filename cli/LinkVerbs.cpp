@@ -7,6 +7,7 @@
 #include "CliOperator.h"
 #include "TerminalLine.h"
 #include "Verb.h"
+#include "VerbSupport.h"
 
 #include "config/SettingsFile.h"
 #include "link/CommLink.h"
@@ -15,37 +16,10 @@
 
 #include <QTextStream>
 
-#include <csignal>
 #include <memory>
 
 namespace vx::cli {
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void onInterrupt(int)
-{
-    g_interrupted = 1;
-}
-
-// While alive, Ctrl+C asks the running operation to cancel; a second Ctrl+C ends
-// the program as usual.
-class InterruptAsCancel {
-public:
-    InterruptAsCancel()
-    {
-        g_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptAsCancel() { sigaction(SIGINT, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous {};
-};
 
 // The transfer window on a terminal: step captions as lines, block progress as a bar.
 class TerminalView : public TransferView {
@@ -80,7 +54,7 @@ public:
     void linkAttached(CommLink* link) override { m_link = link; }
     void pumped() override
     {
-        if (g_interrupted && m_link && !m_link->bDownldCancel) {
+        if (interrupted() && m_link && !m_link->bDownldCancel) {
             m_link->bDownldCancel = true;
             endBar();
             err() << "cancelling...\n";
@@ -195,10 +169,10 @@ int runProgram(const QStringList& arguments)
         return fail(error);
     if (args.size() != 1)
         return usage("program");
-    auto model = std::make_unique<Model>();
     CliOperator op(yes);
     FatalReporterScope reporter(op);
-    if (!OpenSettingsFileWithPort(*model, args[0], op))
+    const auto model = readSessionNormalised(args[0]);
+    if (!model)
         return 1;
     if (port.comPort)
         model->settings.iCommPort = port.comPort;
@@ -212,7 +186,7 @@ int runProgram(const QStringList& arguments)
         view.reportRefusals();
     // The one failure the configuration program shows no message for: the unit took
     // the image but its checksum report did not confirm it. A terminal still says so.
-    if (outcome == ProgrammingOutcome::Failed && op.errorsShown() == 0 && !g_interrupted)
+    if (outcome == ProgrammingOutcome::Failed && op.errorsShown() == 0 && !interrupted())
         fail(QStringLiteral("the Vorantix IV's filter checksum report was missing or did not match the "
                             "data sent; the filters it holds may not be valid. Program it again."));
     return outcome == ProgrammingOutcome::Succeeded ? 0 : 1;
@@ -363,7 +337,7 @@ public:
         m_err << shown << '\n';
         m_err.flush();
     }
-    bool cancelRequested() override { return g_interrupted != 0; }
+    bool cancelRequested() override { return interrupted(); }
     ~CountdownView() override { endTerminalLine(); }
 
 private:
@@ -403,7 +377,7 @@ int runManualUpdate(const PortChoice& port, const QString& file)
     const bool ok = ManualUpdateFirmware(*session.link, file, errorType, &countdown);
     session.view.endBar();
     if (!ok) {
-        if (g_interrupted && !session.link->bDownldCancel && errorType == kLinkNoResponse)
+        if (interrupted() && !session.link->bDownldCancel && errorType == kLinkNoResponse)
             return fail(QStringLiteral("cancelled while waiting for the Vorantix IV"));
         return fail(ManualUpdateFailureText(errorType));
     }

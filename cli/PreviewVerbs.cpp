@@ -3,16 +3,14 @@
 // approximately goes to stdout with the result; a progress bar goes to stderr when stderr is a
 // terminal; Ctrl+C cancels, and a cancelled or failed run leaves no output file.
 
-#include "CliOperator.h"
 #include "Verb.h"
+#include "VerbSupport.h"
 
 #include "audio/PreviewJob.h"
-#include "config/SettingsFile.h"
 
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -21,31 +19,6 @@
 
 namespace vx::cli {
 namespace {
-
-volatile std::sig_atomic_t g_previewInterrupted = 0;
-
-void onPreviewInterrupt(int)
-{
-    g_previewInterrupted = 1;
-}
-
-// While alive, Ctrl+C cancels the render; a second Ctrl+C ends the program.
-class CancelOnInterrupt {
-public:
-    CancelOnInterrupt()
-    {
-        g_previewInterrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = onPreviewInterrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~CancelOnInterrupt() { sigaction(SIGINT, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous {};
-};
 
 // The render's progress as a bar rewritten in place; drawn only on a terminal, and
 // its line is ended before anything else is printed.
@@ -167,9 +140,8 @@ int runPreview(const QStringList& arguments)
     if (!configuration || *configuration < 0 || *configuration >= kConfigurationCount)
         return fail(QStringLiteral("CONFIG must be 0 to 6, not '%1'").arg(args[1]));
 
-    auto model = std::make_unique<Model>();
-    CliOperator op;
-    if (!OpenSettingsFile(*model, args[0], op))
+    const auto model = readSessionNormalised(args[0]);
+    if (!model)
         return fail(QStringLiteral("cannot read %1").arg(QFileInfo(args[0]).absoluteFilePath()));
 
     audio::PreviewRequest request;
@@ -184,11 +156,11 @@ int runPreview(const QStringList& arguments)
     audio::PreviewJob job(request);
     auto bar = std::make_unique<ProgressBar>();
     job.setProgress([&](const audio::PreviewProgress& progress) {
-        if (g_previewInterrupted)
+        if (interrupted())
             job.cancel();
         bar->update(progress);
     });
-    CancelOnInterrupt interrupt;
+    InterruptAsCancel interrupt;
     const audio::PreviewResult result = job.run();
     bar.reset();
     if (!result.ok())

@@ -1,6 +1,6 @@
 #pragma once
-// What the verbs that read a settings file share: reading it as Open does (messages
-// to stderr), a file's full path for messages, and CONFIG/STAGE arguments.
+// What the verbs share: reading a settings file as Open does (messages to stderr), a
+// file's full path for messages, CONFIG/STAGE arguments, and Ctrl+C as Cancel.
 
 #include "CliOperator.h"
 
@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,40 @@ inline std::optional<int> parseIndex(const QString& text, int low, int high)
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+inline volatile std::sig_atomic_t g_interrupted = 0;
+
+inline void onInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// While alive, the first Ctrl+C only asks the running operation to cancel (it reads
+// interrupted()); a second one ends the program as usual.
+class InterruptAsCancel {
+public:
+    InterruptAsCancel()
+    {
+        g_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptAsCancel() { sigaction(SIGINT, &m_previous, nullptr); }
+    InterruptAsCancel(const InterruptAsCancel&) = delete;
+    InterruptAsCancel& operator=(const InterruptAsCancel&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
+
+// Ctrl+C was pressed since the last InterruptAsCancel began.
+inline bool interrupted()
+{
+    return g_interrupted != 0;
 }
 
 }  // namespace vx::cli

@@ -21,27 +21,6 @@ using namespace vx;
 
 namespace {
 
-// A device that returns at most `step` bytes per read, as a pipe or a slow disk may.
-class TrickleDevice : public QIODevice {
-public:
-    TrickleDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(step) {}
-
-protected:
-    qint64 readData(char* out, qint64 maxSize) override
-    {
-        const qint64 n = std::min({maxSize, m_step, qint64(m_bytes.size()) - m_pos});
-        std::memcpy(out, m_bytes.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_step;
-    qint64 m_pos = 0;
-};
-
 bool sameCurve(const SpectralCurve& a, const SpectralCurve& b)
 {
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
@@ -63,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray text = input.rest().toByteArray();
 
     const TargetCurveResult whole = ParseTargetCurve(text);
-    TrickleDevice trickle(text, step);
+    fuzz::TrickleDevice trickle(text, step);
     trickle.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const TargetCurveResult pieces = ReadTargetCurve(trickle);
     VX_FUZZ_REQUIRE(whole.curve.has_value() == pieces.curve.has_value());

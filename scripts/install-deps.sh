@@ -5,10 +5,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
+  qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libsoxr-dev libfftw3-dev sox
   lrzsz socat locales python3
-  xvfb xauth
+  xvfb xauth pulseaudio
   clang libclang-rt-14-dev
 )
 

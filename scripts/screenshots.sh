@@ -22,6 +22,18 @@ fi
 cmake --build build -j2 --target $targets
 
 mkdir -p "$out"
+# Drivers that play sound get a silent audio output of their own (a PulseAudio null
+# sink in a private runtime folder), when PulseAudio is installed.
+if command -v pulseaudio >/dev/null 2>&1; then
+  pulse_dir=$(mktemp -d)
+  if XDG_RUNTIME_DIR=$pulse_dir pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+      --load="module-null-sink sink_name=silent" --load=module-native-protocol-unix >/dev/null 2>&1; then
+    export XDG_RUNTIME_DIR=$pulse_dir
+    trap 'pulseaudio --kill >/dev/null 2>&1 || true; rm -rf "$pulse_dir"' EXIT
+  else
+    rm -rf "$pulse_dir"
+  fi
+fi
 status=0
 for driver in build/tests/screenshots_*; do
   [ -x "$driver" ] || continue

@@ -20,12 +20,10 @@ using test::CliRun;
 using test::ScriptedOperator;
 using test::runCli;
 
-class DesignVerbs : public ::testing::Test {
+class DesignVerbs : public test::SavedSessionTest {
 protected:
     void SetUp() override
     {
-        model = std::make_unique<Model>();
-        ResetAllConfigurations(*model);
         // Configuration A: Mono Series, lowpass 2600 taps then a comb on the rest.
         model->table.at(3, 1).StageMode = 1;
         model->table.at(3, 1).FilterType = kLowpass;
@@ -37,17 +35,6 @@ protected:
         ApplyTypeDefaults(model->table, 3, 2);
         NormaliseAll(model->table);
     }
-
-    QString save(const QString& name)
-    {
-        const QString path = scratch.file(name);
-        EXPECT_TRUE(WriteSettingsFile(*model, path, op));
-        return path;
-    }
-
-    test::ScratchDirectory scratch;
-    ScriptedOperator op;
-    std::unique_ptr<Model> model;
 };
 
 TEST_F(DesignVerbs, ImageWritesTheBytesTheProgrammingRunBuilds)

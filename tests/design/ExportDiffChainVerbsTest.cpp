@@ -20,12 +20,10 @@ using test::runCli;
 
 const QString kArrow = QStringLiteral(" \u2192 ");
 
-class SessionVerbs : public ::testing::Test {
+class SessionVerbs : public test::SavedSessionTest {
 protected:
     void SetUp() override
     {
-        model = std::make_unique<Model>();
-        ResetAllConfigurations(*model);
         // Configuration B: Mono Series, a bandpass and a notch of 1800 taps each.
         for (int s = 1; s <= 2; ++s)
             model->table.at(4, s).StageMode = 1;
@@ -37,17 +35,6 @@ protected:
         ApplyTypeDefaults(model->table, 4, 2);
         NormaliseAll(model->table);
     }
-
-    QString save(const QString& name)
-    {
-        const QString path = scratch.file(name);
-        EXPECT_TRUE(WriteSettingsFile(*model, path, op));
-        return path;
-    }
-
-    test::ScratchDirectory scratch;
-    test::ScriptedOperator op;
-    std::unique_ptr<Model> model;
 };
 
 TEST_F(SessionVerbs, ExportWritesWhatTheLibraryExportsToFileOrStandardOutput)

@@ -1,8 +1,12 @@
 #pragma once
 // Helpers for the design tests: a scratch folder that is also the current
-// directory while a test runs; the file helpers of every test folder.
+// directory while a test runs; a session saved there for the command-line verbs; the
+// file helpers of every test folder.
 
+#include "ScriptedOperator.h"
 #include "TestFiles.h"
+
+#include "config/SettingsFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vx::test {
 
@@ -32,6 +38,25 @@ public:
 private:
     QString m_previous;
     QTemporaryDir m_dir;
+};
+
+// The New settings in a model that a test shapes in its SetUp, and saves into the
+// scratch folder for the command-line tool to read.
+class SavedSessionTest : public ::testing::Test {
+protected:
+    SavedSessionTest() : model(std::make_unique<Model>()) { ResetAllConfigurations(*model); }
+
+    // The model as a settings file in the scratch folder; its path.
+    QString save(const QString& name)
+    {
+        const QString path = scratch.file(name);
+        EXPECT_TRUE(WriteSettingsFile(*model, path, op));
+        return path;
+    }
+
+    ScratchDirectory scratch;
+    ScriptedOperator op;
+    std::unique_ptr<Model> model;
 };
 
 }  // namespace vx::test

@@ -7,6 +7,7 @@
 #include "ui/devices/DeviceWindows.h"
 #include "ui/devices/Launchers.h"
 #include "ui/devices/ManualUpdateWindow.h"
+#include "ui/preview/PreviewWindow.h"
 #include "ui/rules/MainWindowRules.h"
 
 #include "config/ConfigurationEdits.h"
@@ -261,6 +262,8 @@ void MainWindow::buildMenus()
     m_mnuFilePanelLock = action(file, QStringLiteral("Panel &Lock Settings"), QStringLiteral("mnuFilePanelLock"),
                                 QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
+    m_mnuFilePreview = action(file, QStringLiteral("Pre&view on a Recording..."), QStringLiteral("mnuFilePreview"));
+    file->addSeparator();
 
     QMenu* utilities = file->addMenu(QStringLiteral("&Utilities"));
     utilities->setObjectName(QStringLiteral("mnuFileUtilities"));
@@ -301,6 +304,7 @@ void MainWindow::buildMenus()
     connect(m_mnuFileProgram, &QAction::triggered, this, &MainWindow::programUnit);
     connect(m_mnuFilePanelLock, &QAction::triggered, this, &MainWindow::editPanelLock);
     connect(m_mnuFileExit, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(m_mnuFilePreview, &QAction::triggered, this, &MainWindow::previewOnRecording);
     connect(m_mnuUtilUnlock, &QAction::triggered, this, &MainWindow::unlockPanel);
     connect(m_mnuUtilLockMode, &QAction::triggered, this, &MainWindow::lockModeSwitch);
     connect(m_mnuUtilLockAll, &QAction::triggered, this, &MainWindow::lockAll);
@@ -758,6 +762,20 @@ void MainWindow::editPanelLock()
 {
     EditPanelLock(*m_device);
     UpdatePanelLockedLabel();
+}
+
+void MainWindow::previewOnRecording()
+{
+    if (!m_preview)
+        m_preview = new PreviewWindow(m_model, m_op, PreviewWindow::AudioOutput::Detect, this);
+    // While it renders or saves, the window is only brought forward.
+    if (previewControls(m_preview->state()).chooseRecording)
+        m_preview->setConfiguration(m_model.settings.CurrentConfiguration);
+    m_preview->show();
+    m_preview->raise();
+    m_preview->activateWindow();
+    if (previewControls(m_preview->state()).chooseRecording)
+        m_preview->chooseRecording();
 }
 
 void MainWindow::unlockPanel()

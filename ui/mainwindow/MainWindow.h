@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace vx {
 
+class PreviewWindow;
 class SignalChainWidget;
 
 // A label that reports a click (the panel-lock label).
@@ -79,6 +80,10 @@ public:
     Model& model() { return m_model; }
     Operator& op() { return m_op; }
     SignalChainWidget* signalChain() const { return m_chain; }
+    // "Preview on a Recording..." for the shown tab: the preview window (made on first
+    // use, then kept) set to the shown configuration, and a recording asked for.
+    void previewOnRecording();
+    PreviewWindow* previewWindow() const { return m_preview; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,6 +153,7 @@ private:
     QAction* m_mnuFileSaveAs = nullptr;
     QAction* m_mnuFileProgram = nullptr;
     QAction* m_mnuFilePanelLock = nullptr;
+    QAction* m_mnuFilePreview = nullptr;
     QAction* m_mnuFileExit = nullptr;
     QAction* m_mnuUtilUnlock = nullptr;
     QAction* m_mnuUtilLockMode = nullptr;
@@ -170,6 +176,7 @@ private:
     QButtonGroup* m_stageMode = nullptr;
     QPushButton* m_factoryDefaults = nullptr;
     SignalChainWidget* m_chain = nullptr;
+    PreviewWindow* m_preview = nullptr;
     QButtonGroup* m_limiter = nullptr;
     QButtonGroup* m_hpf = nullptr;
     QComboBox* m_lowpassList = nullptr;

@@ -3,6 +3,7 @@
 // first argument (default docs/screenshots). Run by scripts/screenshots.sh under Xvfb.
 
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/ScreenshotSupport.h"
 
 #include "ui/startup/SplashScreen.h"
 
@@ -17,18 +18,6 @@ namespace {
 
 using vx::test::MainWindowHarness;
 
-bool save(QWidget& w, const QString& folder, const QString& name)
-{
-    QTest::qWait(50);  // let pending paints land
-    const QString path = QDir(folder).filePath(name);
-    if (!w.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
 struct Shot {
     const char* file;
     std::function<bool(MainWindowHarness&)> drive;
@@ -39,13 +28,10 @@ struct Shot {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    // Settle the folder before the harness makes its fixture folder current.
-    const QString out = QDir(folder).absolutePath();
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
+    // Settled before the harness makes its fixture folder current.
+    const QString out = vx::test::screenshotFolder(argc, argv);
+    if (out.isEmpty())
         return 1;
-    }
 
     const Shot shots[] = {
         {"main-mono-single.png",
@@ -73,13 +59,13 @@ int main(int argc, char** argv)
             ok = false;
             continue;
         }
-        ok = save(h.window(), out, QString::fromLatin1(shot.file)) && ok;
+        ok = vx::test::saveScreenshot(h.window(), out, QString::fromLatin1(shot.file)) && ok;
         h.op.allowUnansweredQuestions = true;
     }
 
     vx::SplashScreen splash;
     splash.show();
     if (QTest::qWaitForWindowExposed(&splash))
-        ok = save(splash, out, QStringLiteral("splash.png")) && ok;
+        ok = vx::test::saveScreenshot(splash, out, QStringLiteral("splash.png")) && ok;
     return ok ? 0 : 1;
 }
