@@ -20,8 +20,11 @@ case "${1:-}" in
 esac
 
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+source scripts/compiler-cache.sh
+cmake -S . -B build -G Ninja "${cmake_args[@]}"
+# Only what this script starts; ./test.sh builds the rest.
+cmake --build build -j"$(nproc)" --target vorantix4 tapscope vorantix-cli vorantix-unit vorantix vx_data
 
 work=build/run
 mkdir -p "$work"

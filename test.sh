@@ -15,10 +15,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 ./scripts/install-deps.sh
-# A compiler cache, when there is one, spares recompiling what an earlier run built.
-if command -v ccache >/dev/null 2>&1; then
-  cmake_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/compiler-cache.sh
 
 jobs=$(nproc)
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"

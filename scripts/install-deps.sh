@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
   qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev

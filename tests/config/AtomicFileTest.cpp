@@ -2,6 +2,7 @@
 // mode, a link stays a link, and what a killed save left is cleared by the next save.
 
 #include "config/AtomicFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,13 +34,6 @@ bool save(const QString& path, const QByteArray& bytes)
 {
     AtomicFile file(path);
     return file.open() && file.write(bytes) && file.commit();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
 }
 
 // The pid of a process that has ended.
@@ -89,13 +83,13 @@ TEST_F(AtomicFileTest, TheReplacedFileKeepsItsModeAndANewFileFollowsTheUmask)
     writeBytes(target, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     ASSERT_TRUE(save(target, "new"));
-    EXPECT_EQ(modeOf(target), mode_t(0640));
+    EXPECT_EQ(test::permissionBits(target), mode_t(0640));
 
     const mode_t previous = ::umask(022);
     const QString fresh = dir.filePath(QStringLiteral("fresh.vrx"));
     ASSERT_TRUE(save(fresh, "new"));
     ::umask(previous);
-    EXPECT_EQ(modeOf(fresh), mode_t(0644));
+    EXPECT_EQ(test::permissionBits(fresh), mode_t(0644));
 }
 
 TEST_F(AtomicFileTest, ALinkStaysALinkToTheReplacedFile)

@@ -218,13 +218,6 @@ TEST_F(FileCommands, AFailedWriteLeavesTheEarlierFileExactlyAsItWas)
     EXPECT_EQ(model->table, tableBefore);
 }
 
-// The permission bits of a file, as ls shows them in octal.
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
-}
-
 // Runs as root in CI: the system would let root write anything, yet a file without any
 // write permission bit is the operator's "do not replace".
 TEST_F(FileCommands, AWriteProtectedFileIsNotReplacedWhoeverRunsTheProgram)
@@ -240,7 +233,7 @@ TEST_F(FileCommands, AWriteProtectedFileIsNotReplacedWhoeverRunsTheProgram)
     EXPECT_EQ(op.messages[1].text, QStringLiteral("Cannot open file ") + file + QStringLiteral(" for output."));
     EXPECT_EQ(op.messages[1].title, QStringLiteral("File Error"));
     EXPECT_EQ(test::readFile(file), earlier);
-    EXPECT_EQ(modeOf(file), 0444u);
+    EXPECT_EQ(permissionBits(file), 0444u);
     // Writing straight to it (as the exit save does after its own check) refuses too.
     EXPECT_FALSE(WriteSettingsFile(*model, file, op));
     EXPECT_EQ(test::readFile(file), earlier);
@@ -258,7 +251,7 @@ TEST_P(ReplacedFileMode, IsKept)
     op.answers.push_back(Answer::Yes);
     ASSERT_TRUE(SaveSettingsFile(*model, file, op));
     EXPECT_EQ(test::readFile(file), SettingsFileBytes(*model));
-    EXPECT_EQ(modeOf(file), GetParam());
+    EXPECT_EQ(permissionBits(file), GetParam());
 }
 
 // A private file and one shared with its group: neither is what a new file gets.

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kFs = 12000.0f;
+constexpr float kSampleRate = 12000.0f;
 using Coefs = std::array<float, 3600>;
 using Design = std::function<bool(std::span<float>)>;
 
@@ -21,22 +21,22 @@ using Design = std::function<bool(std::span<float>)>;
 Design windowed(const std::string& kind, float f1, float f2, float A, float L, int N)
 {
     if (kind == "Lowpass")
-        return [=](std::span<float> c) { return vx::LowpassCoefs(f1, A, L, kFs, N, c); };
+        return [=](std::span<float> c) { return vx::LowpassCoefs(f1, A, L, kSampleRate, N, c); };
     if (kind == "Highpass")
-        return [=](std::span<float> c) { return vx::HighpassCoefs(f1, A, L, kFs, N, c); };
+        return [=](std::span<float> c) { return vx::HighpassCoefs(f1, A, L, kSampleRate, N, c); };
     if (kind == "Bandpass")
-        return [=](std::span<float> c) { return vx::BandpassCoefs(f1, f2, A, L, kFs, N, c); };
+        return [=](std::span<float> c) { return vx::BandpassCoefs(f1, f2, A, L, kSampleRate, N, c); };
     if (kind == "Bandstop")
-        return [=](std::span<float> c) { return vx::BandstopCoefs(f1, f2, A, L, kFs, N, c); };
+        return [=](std::span<float> c) { return vx::BandstopCoefs(f1, f2, A, L, kSampleRate, N, c); };
     if (kind == "Notch")
-        return [=](std::span<float> c) { return vx::NotchCoefs(f1, A, L, kFs, N, c); };
-    return [=](std::span<float> c) { return vx::SlotCoefs(f1, A, L, kFs, N, c); };
+        return [=](std::span<float> c) { return vx::NotchCoefs(f1, A, L, kSampleRate, N, c); };
+    return [=](std::span<float> c) { return vx::SlotCoefs(f1, A, L, kSampleRate, N, c); };
 }
 
 std::vector<double> responseDb(const Coefs& c, int N, std::initializer_list<double> freqs)
 {
     std::vector<double> f(freqs);
-    return vx::MagnitudeResponseDb(std::span<const float>(c.data(), N), f, kFs);
+    return vx::MagnitudeResponseDb(std::span<const float>(c.data(), N), f, kSampleRate);
 }
 
 // --- Worked tap values -----------------------------------------------------------
@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                 1e-9f},
         TapCase{"NotchCentreTap", windowed("Notch", 400, 0, 60, 449, 1800), 899, 0.9947025f, 1.5e-7f},
         TapCase{"SlotCentreTap", windowed("Slot", 1000, 0, 60, 449, 1800), 899, 0.0062975f, 1.5e-7f},
-        TapCase{"CombTap49", [](std::span<float> c) { return vx::CombCoefs(60, 2500, 60, 3, kFs, 1800, c); }, 49,
+        TapCase{"CombTap49", [](std::span<float> c) { return vx::CombCoefs(60, 2500, 60, 3, kSampleRate, 1800, c); }, 49,
                 0.7916667f, 1e-7f},
-        TapCase{"CombDelayedTap249", [](std::span<float> c) { return vx::CombCoefs(60, 2500, 60, 3, kFs, 1800, c); },
+        TapCase{"CombDelayedTap249", [](std::span<float> c) { return vx::CombCoefs(60, 2500, 60, 3, kSampleRate, 1800, c); },
                 249, -0.2079176f, 1e-7f},
         TapCase{"PassThruTap0", [](std::span<float> c) { return vx::PassThruCoefs(1000, c); }, 0, 1.0f, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZeroRangeCase{"LowpassOutsideItsWindow", windowed("Lowpass", 2500, 0, 60, 449, 1800),
                       {{0, 449}, {1349, 3599}}},
         ZeroRangeCase{"CombBetweenKernelAndDelayedCopy",
-                      [](std::span<float> c) { return vx::CombCoefs(60, 2500, 60, 3, kFs, 1800, c); },
+                      [](std::span<float> c) { return vx::CombCoefs(60, 2500, 60, 3, kSampleRate, 1800, c); },
                       {{99, 199}, {299, 3599}}},
         ZeroRangeCase{"PassThruAfterTap0", [](std::span<float> c) { return vx::PassThruCoefs(1000, c); },
                       {{1, 3599}}}),
@@ -157,11 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotchWithZeroHalfLength", windowed("Notch", 400, 0, 60, 0, 1800), false},
         FailureCase{"SlotWithZeroHalfLength", windowed("Slot", 1000, 0, 60, 0, 1800), false},
         FailureCase{"CombPeriodLongerThanTheTaps",
-                    [](std::span<float> c) { return vx::CombCoefs(10, 2500, 60, 3, kFs, 1000, c); }, true},
+                    [](std::span<float> c) { return vx::CombCoefs(10, 2500, 60, 3, kSampleRate, 1000, c); }, true},
         FailureCase{"CombWithZeroFundamental",
-                    [](std::span<float> c) { return vx::CombCoefs(0, 2500, 60, 3, kFs, 1800, c); }, true},
+                    [](std::span<float> c) { return vx::CombCoefs(0, 2500, 60, 3, kSampleRate, 1800, c); }, true},
         FailureCase{"TapCountBeyondTheArray",
-                    [](std::span<float> c) { return vx::LowpassCoefs(2500, 60, 449, kFs, 3601, c); }, true}),
+                    [](std::span<float> c) { return vx::LowpassCoefs(2500, 60, 449, kSampleRate, 3601, c); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Frequency responses measured from the coefficients ---------------------------
@@ -185,11 +185,11 @@ TEST_P(ResponseMask, PassbandIsFlatAndStopbandSitsAtTheFloor)
     const std::span<const float> taps(c.data(), m.N);
     for (auto [lo, hi] : m.passBands) {
         for (double f = lo; f <= hi; f += 10.0)
-            ASSERT_NEAR(vx::MagnitudeResponseDb(taps, f, kFs), 0.0, 0.1) << f << " Hz";
+            ASSERT_NEAR(vx::MagnitudeResponseDb(taps, f, kSampleRate), 0.0, 0.1) << f << " Hz";
     }
     for (auto [lo, hi] : m.stopBands) {
         for (double f = lo; f <= hi; f += 10.0)
-            ASSERT_NEAR(vx::MagnitudeResponseDb(taps, f, kFs), m.floorDb, 3.0) << f << " Hz";
+            ASSERT_NEAR(vx::MagnitudeResponseDb(taps, f, kSampleRate), m.floorDb, 3.0) << f << " Hz";
     }
 }
 
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LowpassResponse, IsSixDecibelsDownAtTheCutoff)
 {
     Coefs c{};
-    ASSERT_TRUE(vx::LowpassCoefs(2500, 60, 449, kFs, 1800, c));
+    ASSERT_TRUE(vx::LowpassCoefs(2500, 60, 449, kSampleRate, 1800, c));
     EXPECT_NEAR(responseDb(c, 1800, {2500})[0], -6.0, 0.1);
 }
 
@@ -228,14 +228,14 @@ TEST_P(NotchesAndPeaks, FallWhereTheParametersPutThem)
     ASSERT_TRUE(s.design(c));
     const std::span<const float> taps(c.data(), s.N);
     for (double f : s.deep)
-        EXPECT_LT(vx::MagnitudeResponseDb(taps, f, kFs), -50.0) << f << " Hz";
+        EXPECT_LT(vx::MagnitudeResponseDb(taps, f, kSampleRate), -50.0) << f << " Hz";
     for (double f : s.level)
-        EXPECT_NEAR(vx::MagnitudeResponseDb(taps, f, kFs), 0.0, 1.0) << f << " Hz";
+        EXPECT_NEAR(vx::MagnitudeResponseDb(taps, f, kSampleRate), 0.0, 1.0) << f << " Hz";
 }
 
 Design comb(float F0, int code)
 {
-    return [=](std::span<float> c) { return vx::CombCoefs(F0, 2500, 60, code, kFs, 1800, c); };
+    return [=](std::span<float> c) { return vx::CombCoefs(F0, 2500, 60, code, kSampleRate, 1800, c); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +272,7 @@ TEST(IndependentReference, EveryListedTapMatchesBitForBit)
     for (const ReferenceTap& r : kReferenceTaps) {
         Coefs c{};
         const std::string kind = r.design;
-        const bool ok = kind == "Comb" ? vx::CombCoefs(r.F0, r.f2, r.A, static_cast<int>(r.L), kFs, r.N, c)
+        const bool ok = kind == "Comb" ? vx::CombCoefs(r.F0, r.f2, r.A, static_cast<int>(r.L), kSampleRate, r.N, c)
                                        : windowed(kind, r.f1, r.f2, r.A, r.L, r.N)(c);
         ASSERT_TRUE(ok) << kind << " N " << r.N;
         EXPECT_EQ(c[r.tap], r.expected) << kind << " f1 " << r.f1 << " f2 " << r.f2 << " A " << r.A << " L " << r.L

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace vx::sim;
+namespace vx::sim {
+
 using vx::test::makeTestImage;
 using vx::test::xmodemBlock;
 
@@ -1036,3 +1037,5 @@ TEST(AdaptiveStage, FixedModeDoesNotAdapt)
     for (double w : runner.weights())
         EXPECT_EQ(w, 0.0);
 }
+
+}  // namespace vx::sim

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace vx::test {
 
 // The file's bytes; empty when it cannot be read.
@@ -19,6 +21,13 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The file's permission bits, as ls shows them in octal; mode_t(-1) when it has none.
+inline mode_t permissionBits(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
 }  // namespace vx::test

@@ -234,12 +234,12 @@ TEST_F(OnUnit, WithoutAFileInTheCurrentDirectoryTheDataFolderHasIt)
 
 // --- the reading cycle's faults ---
 
-struct DataTimeoutCase {
+struct UnitTimeoutCase {
     int taps;
     int ticks;  // from the tick that read the header to the data failure
 };
 
-class DataTimeoutOnUnit : public OnUnit, public ::testing::WithParamInterface<DataTimeoutCase> {};
+class DataTimeoutOnUnit : public OnUnit, public ::testing::WithParamInterface<UnitTimeoutCase> {};
 
 TEST_P(DataTimeoutOnUnit, FollowsTheTapCountRounded)
 {
@@ -254,7 +254,7 @@ TEST_P(DataTimeoutOnUnit, FollowsTheTapCountRounded)
 }
 
 INSTANTIATE_TEST_SUITE_P(TapscopeSession, DataTimeoutOnUnit,
-                         ::testing::Values(DataTimeoutCase{75, 1}, DataTimeoutCase{225, 3}),
+                         ::testing::Values(UnitTimeoutCase{75, 1}, UnitTimeoutCase{225, 3}),
                          [](const auto& info) { return "Taps" + std::to_string(info.param.taps); });
 
 TEST_F(OnUnit, WrongHeaderChecksumHoldsTheNextRequestFor38Ticks)
