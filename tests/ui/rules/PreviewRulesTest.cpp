@@ -17,7 +17,7 @@
 namespace vx {
 namespace {
 
-constexpr double kFs = 12000.0;
+constexpr double kUnitRate = 12000.0;
 
 // Configuration A (3) in `stageMode` with the given stage types, each given its type
 // defaults, as the main window leaves a tab.
@@ -49,8 +49,8 @@ TEST_P(PreviewDelayOf, IsTheSumOfTheStagesDelaysOnEachOutput)
 {
     const DelayRow& r = GetParam();
     const PreviewDelay d = PreviewOutputDelay(r.table(), 3);
-    EXPECT_NEAR(d.seconds[0], r.leftSamples / kFs, 1e-9);
-    EXPECT_NEAR(d.seconds[1], r.rightSamples / kFs, 1e-9);
+    EXPECT_NEAR(d.seconds[0], r.leftSamples / kUnitRate, 1e-9);
+    EXPECT_NEAR(d.seconds[1], r.rightSamples / kUnitRate, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(PreviewRules, TimelineFrame,
 TEST(PreviewTimeline, RoundsTheDelayToWholeFramesAtTheRecordingsRate)
 {
     // 1799 samples at 12000 Hz are 149.9167 ms: 6611.33 frames at 44100 Hz.
-    const auto t = PreviewTimeline::make(44100, 441000, 441000, PreviewDelay{{1799 / kFs, 0.0}});
+    const auto t = PreviewTimeline::make(44100, 441000, 441000, PreviewDelay{{1799 / kUnitRate, 0.0}});
     EXPECT_EQ(t.delayFrames[0], 6611);
     EXPECT_EQ(t.delayFrames[1], 0);
 }
