@@ -270,6 +270,8 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
     m_plot = new ResponsePlot;
     m_plot->setLevelRange(10.0, -60.0);  // an equalizer cuts at most 40 dB
     m_plot->setMinimumSize(SpectralDrawingArea::kLeftMargin + SpectralDrawingArea::kPlotWidth, 200);
+    m_plot->setExtrasPlacement(ResponsePlot::ExtrasPlacement::Beside);
+    m_plot->setStoredStage(record());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_area);
@@ -335,7 +337,7 @@ void SpectralEqualizerDialog::refresh()
     if (!m_plotted || *m_plotted != settled) {
         StageRecord r = record();
         r.SpectralEqCurve = settled;
-        m_plot->showStage(r, SampleRate(m_configuration));
+        m_plot->showStage(r);
         m_plotted = settled;
     }
     m_area->update();

@@ -7,7 +7,7 @@
 #include "ui/dialogs/SpectralDropDialog.h"
 #include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/rules/StageResponse.h"
+#include "design/ChainResponse.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -114,8 +114,8 @@ TEST_F(GraphicEqualizer, PlotFollowsTheSliders)
     test::dragTo(dialog->slider(10), 0);
     StageRecord shown = model->table.at(3, 1);
     shown.EqBandAttenuation[10] = 0;
-    EXPECT_EQ(dialog->plot()->response().db, stageResponse(shown, 12000)->db);
-    EXPECT_NE(dialog->plot()->response().db, stageResponse(model->table.at(3, 1), 12000)->db);
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, AnalyseStageRecord(shown)->db);
+    EXPECT_NE(dialog->plot()->mainTrace()->db, AnalyseStageRecord(model->table.at(3, 1))->db);
 }
 
 // ---- Spectral ----------------------------------------------------------------------
@@ -245,13 +245,13 @@ TEST_F(SpectralEqualizer, EscapeMidDrawingAbortsAndASecondEscapeCloses)
 TEST_F(SpectralEqualizer, PlotStaysFiniteAndShowsTheCurveFromBeforeTheDrawing)
 {
     open(-6.0f);
-    const auto before = dialog->plot()->response().db;
-    ASSERT_FALSE(before.empty()) << "the vorantix library was not loaded";
+    ASSERT_TRUE(dialog->plot()->hasResponse()) << "the vorantix library was not loaded";
+    const auto before = dialog->plot()->mainTrace()->db;
     button(SpectralCurveEditor::NewButton)->click();
     clickAt(0, 0.0);
     clickAt(60, -30.0);
-    EXPECT_EQ(dialog->plot()->response().db, before);
-    for (double v : dialog->plot()->response().db)
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, before);
+    for (double v : dialog->plot()->mainTrace()->db)
         ASSERT_TRUE(std::isfinite(v));
     const QImage shot = dialog->plot()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
@@ -259,7 +259,7 @@ TEST_F(SpectralEqualizer, PlotStaysFiniteAndShowsTheCurveFromBeforeTheDrawing)
     clickAt(114, -30.0);
     StageRecord drawn = model->table.at(5, 1);
     drawn.SpectralEqCurve = dialog->editor().curve();
-    EXPECT_EQ(dialog->plot()->response().db, stageResponse(drawn, 12000)->db) << "redesigned once drawn";
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, AnalyseStageRecord(drawn)->db) << "redesigned once drawn";
 }
 
 TEST_F(SpectralEqualizer, NormalizeThenCancelSavesWithoutAQuestion)

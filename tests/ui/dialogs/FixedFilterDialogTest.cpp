@@ -5,7 +5,7 @@
 
 #include "ui/dialogs/FixedFilterDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/rules/StageResponse.h"
+#include "design/ChainResponse.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -143,13 +143,13 @@ TEST_F(FixedDialog, PlotShowsTheSlidersNotTheStoredRecord)
 
     StageRecord shown = record();
     shown.Frequency1 = 1000;
-    const auto expected = stageResponse(shown, 12000);
-    ASSERT_TRUE(expected.has_value());
-    EXPECT_EQ(dialog->plot()->response().db, expected->db);
+    const auto expected = AnalyseStageRecord(shown);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, expected->db);
     // At 2000 Hz: stopband for the dragged 1000 Hz cutoff, passband for the stored 2500 Hz.
     const size_t at2000 = static_cast<size_t>(2000.0 / expected->binHz);
-    EXPECT_LT(dialog->plot()->response().db[at2000], -40.0);
-    EXPECT_GT(stageResponse(record(), 12000)->db[at2000], -1.0);
+    EXPECT_LT(dialog->plot()->mainTrace()->db[at2000], -40.0);
+    EXPECT_GT(AnalyseStageRecord(record())->db[at2000], -1.0);
 }
 
 // ---- Closing rules, for every fixed type ----------------------------------------
