@@ -108,12 +108,20 @@ void paintExtraFrame(QPainter& p, const QSize& size, const QRectF& area, const Q
     }
 }
 
-void paintFrequencyLabels(QPainter& p, const ResponseAxes& axes, double labelTop, bool minorLines)
+void paintFrequencyLabels(QPainter& p, const ResponseAxes& axes, double labelTop, bool minorLines, double rightMargin)
 {
     const QFontMetrics fm(p.font());
     const QRectF area = axes.area;
     double lastRight = -1e9;
-    for (const AxisTick& t : axes.frequencyTicks()) {
+    std::vector<AxisTick> ticks = axes.frequencyTicks();
+    // The unit goes with the last label.
+    for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
+        if (!it->label.isEmpty()) {
+            it->label += QStringLiteral(" Hz");
+            break;
+        }
+    }
+    for (const AxisTick& t : ticks) {
         if (t.label.isEmpty()) {
             if (minorLines) {
                 p.setPen(QPen(kMinorGrid, 1));
@@ -124,7 +132,7 @@ void paintFrequencyLabels(QPainter& p, const ResponseAxes& axes, double labelTop
         p.setPen(QPen(kGrid, 1));
         p.drawLine(QPointF(t.position, area.top()), QPointF(t.position, area.bottom()));
         const double w = fm.horizontalAdvance(t.label) + 4;
-        const double x = std::min(t.position - w / 2, area.right() + kRightMargin - w);
+        const double x = std::min(t.position - w / 2, area.right() + rightMargin - w);
         if (x < lastRight)
             continue;  // labels never overlap on a narrow plot
         p.setPen(kLabel);
@@ -192,13 +200,10 @@ ResponsePlot::ResponsePlot(QWidget* parent) : QWidget(parent), m_scale(storedFre
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(tip);
         b->setCheckable(true);
-        b->setFocusPolicy(Qt::TabFocus);
+        // Never the dialog's first focus: that belongs to its own controls.
+        b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_pointerLabel = new QLabel(this);
-    m_pointerLabel->setObjectName(QStringLiteral("PointerReadout"));
-    m_pointerLabel->setMinimumWidth(40);
-    m_pointerLabel->setToolTip(QStringLiteral("Frequency and level under the pointer"));
     m_linear = toolButton(QStringLiteral("Lin"), "LinearAxisButton", QStringLiteral("Linear frequency axis"));
     m_log = toolButton(QStringLiteral("Log"), "LogAxisButton", QStringLiteral("Logarithmic frequency axis"));
     m_linear->setAutoExclusive(true);
@@ -212,10 +217,20 @@ ResponsePlot::ResponsePlot(QWidget* parent) : QWidget(parent), m_scale(storedFre
     connect(m_groupDelayButton, &QToolButton::clicked, this, [this](bool on) { showGroupDelay(on); });
     connect(m_impulseButton, &QToolButton::clicked, this, [this](bool on) { showImpulse(on); });
 
+    // The pressed state must read at a glance in the dialogs' dark look and the main
+    // window's light one alike.
+    const QString buttonStyle = QStringLiteral(
+        "QToolButton { padding: 1px 6px; border: 1px solid palette(mid); border-radius: 3px;"
+        " background: palette(button); color: palette(button-text); }"
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }");
+    for (QToolButton* b : {m_linear, m_log, m_groupDelayButton, m_impulseButton})
+        b->setStyleSheet(buttonStyle);
+
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(2);
-    header->addWidget(m_pointerLabel, 1);
+    header->addStretch(1);
     header->addWidget(m_linear);
     header->addWidget(m_log);
     header->addSpacing(8);
@@ -224,7 +239,7 @@ ResponsePlot::ResponsePlot(QWidget* parent) : QWidget(parent), m_scale(storedFre
 
     m_magnitude = new Canvas(*this, CanvasKind::Magnitude);
     m_magnitude->setObjectName(QStringLiteral("ResponseCanvas"));
-    m_magnitude->setMinimumSize(240, 120);
+    m_magnitude->setMinimumSize(240, 170);
     m_magnitude->setToolTip(QStringLiteral("Frequency response"));
     m_groupDelayCanvas = new Canvas(*this, CanvasKind::GroupDelay);
     m_groupDelayCanvas->setObjectName(QStringLiteral("GroupDelayCanvas"));
@@ -385,12 +400,6 @@ void ResponsePlot::setNoteLines(int lines)
     updateNotes();
 }
 
-void ResponsePlot::setPointerReadoutShown(bool shown)
-{
-    m_pointerShown = shown;
-    m_pointerLabel->setText(shown ? m_pointerText : QString());
-}
-
 ResponseAxes ResponsePlot::magnitudeAxes() const
 {
     return axesFor(m_magnitude->size());
@@ -443,8 +452,6 @@ void ResponsePlot::pointerMoved(const QPointF& position, bool inside)
     if (text == m_pointerText)
         return;
     m_pointerText = text;
-    if (m_pointerShown)
-        m_pointerLabel->setText(text);
     emit pointerTextChanged(text);
 }
 
@@ -474,8 +481,6 @@ void ResponsePlot::paintMagnitudeBackground(QPainter& p, const ResponseAxes& axe
     p.fillRect(QRect(QPoint(0, 0), size), kGround);
     p.setPen(kLabel);
     p.drawText(QRectF(0, 2, kLeftMargin - 4, kTopMargin - 4), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("dB"));
-    p.drawText(QRectF(0, area.bottom() + 3, kLeftMargin - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Hz"));
     for (const AxisTick& t : axes.levelTicks()) {
         p.setPen(QPen(t.value == 0 ? kZeroLine : kGrid, 1));
         p.drawLine(QPointF(area.left(), t.position), QPointF(area.right(), t.position));
@@ -485,13 +490,13 @@ void ResponsePlot::paintMagnitudeBackground(QPainter& p, const ResponseAxes& axe
                        Qt::AlignRight | Qt::AlignVCenter, t.label);
         }
     }
-    paintFrequencyLabels(p, axes, area.bottom() + 3, true);
+    paintFrequencyLabels(p, axes, area.bottom() + 3, true, kRightMargin);
     p.setPen(QPen(kZeroLine, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area);
 }
 
-void ResponsePlot::paintLegend(QPainter& p, const ResponseAxes& axes) const
+double ResponsePlot::paintLegend(QPainter& p, const ResponseAxes& axes) const
 {
     // Right to left in the top margin: the curves, then what has no curve.
     const QFontMetrics fm(p.font());
@@ -515,6 +520,7 @@ void ResponsePlot::paintLegend(QPainter& p, const ResponseAxes& axes) const
         p.drawLine(QPointF(right - 14, y), QPointF(right, y));
         right -= 14 + 12;
     }
+    return right;
 }
 
 void ResponsePlot::paintMagnitude(QPainter& p, const QSize& size)
@@ -531,13 +537,19 @@ void ResponsePlot::paintMagnitude(QPainter& p, const QSize& size)
     p.drawPixmap(0, 0, m_background);
     const QRectF area = axes.area;
 
+    const double legendLeft = paintLegend(p, axes);
     if (!m_view.hasCurve()) {
         p.setPen(kLabel);
         p.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_view.emptyText);
-        paintLegend(p, axes);
         return;
     }
-    paintLegend(p, axes);
+    if (!m_pointerText.isEmpty()) {
+        const QFontMetrics fm(p.font());
+        const double w = legendLeft - area.left();
+        p.setPen(kLabel);
+        p.drawText(QRectF(area.left(), 0, std::max(0.0, w), kTopMargin), Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(m_pointerText, Qt::ElideRight, static_cast<int>(w)));
+    }
 
     if (!m_linesValid) {
         m_traceLines.clear();
@@ -591,7 +603,7 @@ void ResponsePlot::paintMagnitude(QPainter& p, const QSize& size)
         const double x = std::clamp(m_pointer.x(), area.left(), area.right());
         const double hz = axes.hzForX(x);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(QColor(255, 255, 255, 140), 1));
+        p.setPen(QPen(QColor(255, 255, 255, 180), 1));
         p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         p.setRenderHint(QPainter::Antialiasing, true);
         for (const PlotTrace& t : m_view.traces) {
@@ -633,7 +645,7 @@ void ResponsePlot::paintGroupDelay(QPainter& p, const QSize& size)
     }
     values.area = area;
     paintExtraFrame(p, size, area, QStringLiteral("Group delay (ms)"), values);
-    paintFrequencyLabels(p, axes, area.bottom() + 2, false);
+    paintFrequencyLabels(p, axes, area.bottom() + 2, false, kExtraRightMargin);
     p.setPen(QPen(kZeroLine, 1));
     p.drawRect(area);
     if (!any) {
@@ -687,7 +699,7 @@ void ResponsePlot::paintImpulse(QPainter& p, const QSize& size)
     }
     ValueAxis values = impulseAxis(std::vector<double>{peak});
     values.area = area;
-    paintExtraFrame(p, size, area, QStringLiteral("Impulse response"), values);
+    paintExtraFrame(p, size, area, QStringLiteral("Impulse response, ms"), values);
     p.setPen(QPen(kZeroLine, 1));
     p.drawRect(area);
     if (taps == 0) {
@@ -707,7 +719,7 @@ void ResponsePlot::paintImpulse(QPainter& p, const QSize& size)
     const QFontMetrics fm(p.font());
     for (const AxisTick& t : time.ticks(3)) {
         const double x = area.left() + t.value / totalMs * area.width();
-        const QString label = t.label + (t.value == 0 ? QString() : QStringLiteral(" ms"));
+        const QString& label = t.label;
         const double w = fm.horizontalAdvance(label) + 4;
         p.setPen(kLabel);
         p.drawText(QRectF(std::min(x - w / 2, area.right() + kExtraRightMargin - w), area.bottom() + 2, w, fm.height()),

@@ -62,9 +62,7 @@ public:
     // Lines kept free under the plot for the notes, so a note that comes and goes does
     // not change the window's size (default 0: the notes take what they need).
     void setNoteLines(int lines);
-    // The frequency and level under the pointer are shown in the plot's header; a
-    // window that shows them elsewhere (pointerTextChanged) hides them here.
-    void setPointerReadoutShown(bool shown);
+    // The frequency and level under the pointer, shown above the plot as it moves:
     // "1234 Hz   -12.3 dB   stored -10.0 dB"; empty while the pointer is not over the plot.
     QString pointerText() const { return m_pointerText; }
 
@@ -92,7 +90,8 @@ private:
     void paintMagnitudeBackground(QPainter& p, const ResponseAxes& axes, const QSize& size) const;
     void paintGroupDelay(QPainter& p, const QSize& size);
     void paintImpulse(QPainter& p, const QSize& size);
-    void paintLegend(QPainter& p, const ResponseAxes& axes) const;
+    // Returns where the legend begins, so the pointer readout stops short of it.
+    double paintLegend(QPainter& p, const ResponseAxes& axes) const;
 
     ResponseView m_view;
     std::shared_ptr<const StageAnalysis> m_stored;
@@ -101,7 +100,6 @@ private:
     FrequencyScale m_scale = FrequencyScale::Logarithmic;
     ExtrasPlacement m_placement = ExtrasPlacement::Below;
     int m_noteLines = 0;
-    bool m_pointerShown = true;
 
     // The pointer over the magnitude plot (widget coordinates of the canvas).
     bool m_pointerInside = false;
@@ -118,7 +116,6 @@ private:
     bool m_groupDelayValid = false;
     bool m_impulseValid = false;
 
-    QLabel* m_pointerLabel = nullptr;
     QToolButton* m_linear = nullptr;
     QToolButton* m_log = nullptr;
     QToolButton* m_groupDelayButton = nullptr;

@@ -317,12 +317,10 @@ ChainReadouts chainReadouts(const ChainResponse& r)
         case ChainStageState::Failed:
             line += QStringLiteral("%1, cannot be designed: %2").arg(st.caption, st.note);
             break;
-        case ChainStageState::Fixed: {
+        case ChainStageState::Fixed:
             line += QStringLiteral("%1, %2").arg(st.caption, stageTapsText(st));
-            if (const QString edges = bandEdgesText(st.analysis->edges); !edges.isEmpty())
-                line += QStringLiteral(", ") + edges;
+            out.edges[static_cast<size_t>(st.stage - 1)] = bandEdgesText(st.analysis->edges);
             break;
-        }
         }
     }
     QStringList filters;

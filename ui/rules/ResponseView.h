@@ -106,8 +106,9 @@ std::vector<double> traceImpulse(const PlotTrace& trace);
 // The readouts under the main window's response panel.
 struct ChainReadouts {
     QString delay;                  // "Chain delay: 149.833 ms"; "Chain delay: left 74.917 ms, right 74.917 ms"
-    std::array<QString, 2> stages;  // "Stage 1: Bandpass, 1800 of 3600 taps, -3 dB at ..."
-    QString filters;                // "Hiss filter: 3200 Hz Cutoff (nominal, not drawn)"; empty when none
+    std::array<QString, 2> stages;  // "Stage 1: Bandpass, 1800 of 3600 taps"
+    std::array<QString, 2> edges;   // "-3 dB at 296.4 and 2503.6 Hz, -6 dB at ..."; empty when none
+    QString filters;                // "Hiss filter 3200 Hz Cutoff (nominal, not drawn)"; empty when none
 };
 ChainReadouts chainReadouts(const ChainResponse& response);
 

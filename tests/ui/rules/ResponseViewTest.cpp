@@ -269,10 +269,11 @@ TEST(ChainReadouts, GiveTheChainDelayTheTapsOfEachStageAndTheirBandEdges)
     // Two windowed stages of 1800 taps, each centred on tap 899: 1798 samples.
     ChainReadouts r = chainReadouts(model.compute(*chain(1, kBandpass, kNotch), 3));
     EXPECT_EQ(r.delay, QStringLiteral("Chain delay: 149.833 ms"));
-    EXPECT_TRUE(r.stages[0].startsWith(QStringLiteral("Stage 1: Bandpass, 1800 of 3600 taps, -3 dB at ")))
-        << r.stages[0].toStdString();
-    EXPECT_TRUE(r.stages[0].contains(QStringLiteral(" Hz, -6 dB at ")));
+    EXPECT_EQ(r.stages[0], QStringLiteral("Stage 1: Bandpass, 1800 of 3600 taps"));
+    EXPECT_TRUE(r.edges[0].startsWith(QStringLiteral("-3 dB at "))) << r.edges[0].toStdString();
+    EXPECT_TRUE(r.edges[0].contains(QStringLiteral(" Hz, -6 dB at ")));
     EXPECT_EQ(r.stages[1], QStringLiteral("Stage 2: Notch, 1800 of 3600 taps"));
+    EXPECT_TRUE(r.edges[1].isEmpty()) << "a notch has no -3/-6 dB points of its own";
     EXPECT_TRUE(r.filters.isEmpty());
 
     const auto adaptive = chain(1, kOneChannelAdaptive, kLowpass);
