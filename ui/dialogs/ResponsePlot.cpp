@@ -545,9 +545,11 @@ void ResponsePlot::paintMagnitude(QPainter& p, const QSize& size)
     }
     if (!m_pointerText.isEmpty()) {
         const QFontMetrics fm(p.font());
-        const double w = legendLeft - area.left();
+        // A gap after the level axis's "dB", so the readout does not read as its label.
+        const double left = area.left() + 10;
+        const double w = legendLeft - left;
         p.setPen(kLabel);
-        p.drawText(QRectF(area.left(), 0, std::max(0.0, w), kTopMargin), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRectF(left, 0, std::max(0.0, w), kTopMargin), Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(m_pointerText, Qt::ElideRight, static_cast<int>(w)));
     }
 
