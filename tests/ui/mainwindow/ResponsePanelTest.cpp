@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace vx {
@@ -192,6 +193,27 @@ TEST(ResponsePanel, SaysAdaptiveAndUnusedStagesAndMarksTheHissFilterAsNominal)
         << readoutText(h, "FiltersReadout").toStdString();
     EXPECT_FALSE(h.enabled(QStringLiteral("mnuFileExport1"))) << "an adaptive stage has no coefficients to export";
     EXPECT_TRUE(h.enabled(QStringLiteral("mnuFileExport2")));
+}
+
+TEST(ResponsePanel, DrawsTheRightOutputApartOnlyWhenItRunsAStageOfItsOwn)
+{
+    MainWindowHarness h;
+    ASSERT_TRUE(h.clickTab(6));
+    ASSERT_TRUE(h.chooseStageMode(2));  // Stereo Linked: the right output runs stage 2
+    ASSERT_TRUE(h.chooseStageType(1, kLowpass));
+    auto rightTraces = [&] {
+        const auto& traces = h.window().responsePanel()->plot()->view().traces;
+        return std::count_if(traces.begin(), traces.end(),
+                             [](const PlotTrace& t) { return t.role == TraceRole::Second; });
+    };
+    EXPECT_TRUE(h.window().responsePanel()->response().rightDiffers);
+    EXPECT_EQ(rightTraces(), 1) << "a right output of its own";
+    EXPECT_TRUE(readoutText(h, "ChainDelayReadout").contains(QStringLiteral("right")))
+        << readoutText(h, "ChainDelayReadout").toStdString();
+
+    ASSERT_TRUE(h.chooseStageMode(1));  // Mono Series: the right output copies the left
+    EXPECT_FALSE(h.window().responsePanel()->response().rightDiffers);
+    EXPECT_EQ(rightTraces(), 0);
 }
 
 TEST(ResponsePanel, ShowsThePointersFrequencyAndLevelAsItMoves)
