@@ -363,14 +363,24 @@ std::vector<AxisTick> ValueAxis::ticks(int count) const
 
 ValueAxis groupDelayAxis(std::span<const double> values, double binHz, double minHz, double maxHz, double minSpan)
 {
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
+    std::vector<double> shown;
+    shown.reserve(values.size());
     for (size_t k = 0; k < values.size(); ++k) {
         const double hz = k * binHz;
-        if (hz < minHz || hz > maxHz || !std::isfinite(values[k]))
-            continue;
-        lo = std::min(lo, values[k]);
-        hi = std::max(hi, values[k]);
+        if (hz >= minHz && hz <= maxHz && std::isfinite(values[k]))
+            shown.push_back(values[k]);
+    }
+    // Next to a zero of the response (a notch, the ripples of a stopband) the delay
+    // shoots up or down over a few bins; those spikes would flatten the rest of the
+    // curve to a line, so the range leaves out the highest and lowest 5 % of the
+    // values (they are drawn clipped to the plot's edge).
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    if (!shown.empty()) {
+        std::sort(shown.begin(), shown.end());
+        const size_t trim = shown.size() * kGroupDelayTrimPercent / 100;
+        lo = shown[trim];
+        hi = shown[shown.size() - 1 - trim];
     }
     ValueAxis axis;
     if (!(hi >= lo)) {

@@ -123,7 +123,10 @@ struct ValueAxis {
     std::vector<AxisTick> ticks(int count = 4) const;
 };
 // The range of the finite values of `values` whose frequency (k * binHz) lies in
-// minHz..maxHz, widened to at least `minSpan` around its middle and padded a little.
+// minHz..maxHz, without the highest and lowest kGroupDelayTrimPercent of them (the
+// spikes next to a zero of the response), widened to at least `minSpan` around its
+// middle and padded a little.
+inline constexpr size_t kGroupDelayTrimPercent = 5;
 ValueAxis groupDelayAxis(std::span<const double> values, double binHz, double minHz, double maxHz,
                          double minSpan = 1.0);
 // Symmetric about 0, a little beyond the largest magnitude.

@@ -248,6 +248,13 @@ TEST(ResponsePanel, HidesAndComesBackFromTheViewMenuAndEveryWindowFitsA1024By768
     EXPECT_LE(h.window().frameGeometry().height(), 768);
     EXPECT_LE(dock->frameGeometry().width(), 1024);
     EXPECT_LE(dock->frameGeometry().height(), 768);
+
+    // The group delay and the impulse response beside the magnitude still fit.
+    h.window().responsePanel()->plot()->showGroupDelay(true);
+    h.window().responsePanel()->plot()->showImpulse(true);
+    QCoreApplication::processEvents();
+    EXPECT_LE(dock->frameGeometry().width(), 1024) << dock->frameGeometry().width();
+    EXPECT_LE(dock->frameGeometry().height(), 768);
 }
 
 // The axis choice is one for all plots and outlives the windows.

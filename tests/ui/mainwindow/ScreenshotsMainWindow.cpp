@@ -111,6 +111,9 @@ int main(int argc, char** argv)
             ok = false;
         } else {
             ok = save(*dock, out, QStringLiteral("main-response-panel.png")) && ok;
+            plot->showGroupDelay(true);
+            plot->showImpulse(true);
+            ok = save(*dock, out, QStringLiteral("main-response-panel-extras.png")) && ok;
         }
         h.op.allowUnansweredQuestions = true;
     }

@@ -317,6 +317,17 @@ TEST(ValueAxes, StepByOneTwoOrFiveAndKeepAFlatDelayReadable)
     EXPECT_NEAR(gd.top, 1798 / 12.0 + 0.55, 1e-9);
     EXPECT_NEAR(gd.bottom, 1798 / 12.0 - 0.55, 1e-9);
 
+    // Spikes next to the zeros of a notch (here 4 % of the values, either way) leave
+    // the flat delay readable rather than a line at the bottom of a 1500 ms range.
+    std::vector<double> notched(1000, 150.0);
+    for (int k = 0; k < 20; ++k) {
+        notched[static_cast<size_t>(300 + k)] = 1500.0;
+        notched[static_cast<size_t>(600 + k)] = -300.0;
+    }
+    const ValueAxis spiky = groupDelayAxis(notched, 6.0, 0.0, 6000.0);
+    EXPECT_NEAR(spiky.top, 150.55, 1e-9);
+    EXPECT_NEAR(spiky.bottom, 149.45, 1e-9);
+
     const ValueAxis ir = impulseAxis(std::vector<double>{0.25, -0.5, 0.1});
     EXPECT_DOUBLE_EQ(ir.top, 0.55);
     EXPECT_DOUBLE_EQ(ir.bottom, -0.55);
