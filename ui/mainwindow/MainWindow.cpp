@@ -36,9 +36,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace vx {
@@ -747,9 +749,14 @@ void MainWindow::placeResponseDock()
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s)
         return;
-    m_responseDock->adjustSize();
     const QRect avail = s->availableGeometry();
     const QRect main = frameGeometry();
+    // Its frame (title bar included) as the window system has it, never wider or
+    // taller than the screen.
+    const QSize frame = m_responseDock->frameGeometry().size();
+    const QSize inner = m_responseDock->size();
+    m_responseDock->resize(std::min(inner.width(), avail.width() - (frame.width() - inner.width())),
+                           std::min(inner.height(), avail.height() - (frame.height() - inner.height())));
     QRect dock(QPoint(0, 0), m_responseDock->frameGeometry().size());
     dock.moveTopLeft(QPoint(main.right() + 1, main.top()));
     if (!avail.contains(dock)) {
@@ -758,6 +765,7 @@ void MainWindow::placeResponseDock()
             dock.moveBottomRight(avail.bottomRight());
     }
     m_responseDock->move(dock.topLeft());
+    m_responseDock->raise();
 }
 
 void MainWindow::exportStage(int stage)
@@ -970,7 +978,8 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_responseDockPlaced) {
         m_responseDockPlaced = true;
-        placeResponseDock();
+        // Once the window is mapped, so the panel's own window is sized and stands over it.
+        QTimer::singleShot(0, this, [this] { placeResponseDock(); });
     }
 }
 

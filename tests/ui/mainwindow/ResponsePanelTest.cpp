@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabBar>
 #include <QToolButton>
@@ -240,6 +241,11 @@ TEST(ResponsePanel, HidesAndComesBackFromTheViewMenuAndEveryWindowFitsA1024By768
     QDockWidget* dock = h.window().responseDock();
     EXPECT_TRUE(dock->isFloating()) << "the fixed-size window never takes the panel in";
     EXPECT_TRUE(dock->isVisible());
+    QCoreApplication::processEvents();  // the panel is placed once the window is shown
+    const QRect screen = h.window().screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(dock->frameGeometry()))
+        << "panel at " << dock->frameGeometry().x() << "," << dock->frameGeometry().y() << " size "
+        << dock->frameGeometry().width() << "x" << dock->frameGeometry().height();
     ASSERT_TRUE(h.trigger(QStringLiteral("mnuViewResponse")));
     EXPECT_FALSE(dock->isVisible());
     ASSERT_TRUE(h.trigger(QStringLiteral("mnuViewResponse")));
