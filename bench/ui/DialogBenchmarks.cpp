@@ -1,6 +1,7 @@
 // What one slider move costs in a stage dialog with a 3600-tap stage: designing the
-// coefficients from the dialog's values, the response on the FFT grid, and painting
-// the response plot at its size in the dialog. Target: the whole under 8 ms, so a
+// coefficients from the dialog's values as the image holds them, their response on
+// the FFT grid with the -3/-6 dB points and shortfall checks, and painting the
+// response plot (the stored stage behind) at its size in the dialog. Target: the whole under 8 ms, so a
 // drag stays smooth at 60 frames per second (16.7 ms a frame).
 //
 //   build/bench/bench_dialogs            (runs offscreen when there is no display)
@@ -10,11 +11,11 @@
 // file on every design) and the spectral equalizer (through the vorantix library).
 // For comparison, the direct sum at 6001 frequencies that the plot avoids.
 
+#include "design/ChainResponse.h"
 #include "design/CoefGen.h"
 #include "design/Response.h"
 #include "design/ResponseGrid.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/rules/StageResponse.h"
 
 #include <QApplication>
 #include <QImage>
@@ -51,13 +52,14 @@ void BM_SliderMove(benchmark::State& state, int16_t type)
 {
     vx::StageRecord r = stage(type);
     vx::ResponsePlot plot;
-    plot.resize(420, 260);
+    plot.resize(460, 300);
+    plot.setStoredStage(r);
     QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state) {
         r.Frequency1 = static_cast<int16_t>(1000 + (step++ % 50));  // a new value each move
         r.Attenuation = static_cast<int16_t>(40 + step % 20);
-        if (!plot.showStage(r, 12000)) {
+        if (!plot.showStage(r)) {
             state.SkipWithError("the stage could not be designed");
             break;
         }
@@ -82,17 +84,30 @@ BENCHMARK(BM_DesignOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ResponseGridOnly(benchmark::State& state)
 {
-    std::vector<float> coefs(3600, 0.001f);
+    std::vector<double> coefs(3600, 0.001);
     for (auto _ : state)
-        benchmark::DoNotOptimize(vx::MagnitudeResponseGridDb(coefs));
+        benchmark::DoNotOptimize(vx::ResponseOnGrid(std::span<const double>(coefs), vx::kChainResponseFftSize));
 }
 BENCHMARK(BM_ResponseGridOnly)->Unit(benchmark::kMillisecond);
+
+// Design, image values, grid, delay, band edges and shortfall checks together.
+void BM_AnalysisOnly(benchmark::State& state)
+{
+    vx::StageRecord r = stage(vx::kLowpass);
+    int step = 0;
+    for (auto _ : state) {
+        r.Frequency1 = static_cast<int16_t>(1000 + (step++ % 50));
+        benchmark::DoNotOptimize(vx::AnalyseStageRecord(r));
+    }
+}
+BENCHMARK(BM_AnalysisOnly)->Unit(benchmark::kMillisecond);
 
 void BM_PaintOnly(benchmark::State& state)
 {
     vx::ResponsePlot plot;
-    plot.resize(420, 260);
-    plot.showStage(stage(vx::kComb), 12000);
+    plot.resize(460, 300);
+    plot.setStoredStage(stage(vx::kComb));
+    plot.showStage(stage(vx::kComb));
     QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         plot.render(&image);

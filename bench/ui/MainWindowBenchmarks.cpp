@@ -1,6 +1,7 @@
 // The configuration program's window speed. Targets on the development machines:
 // start-up to the main window shown, splash time taken out, under 300 ms (with a
-// "Last Session.vrx" to restore); a full redraw of the main window under 5 ms.
+// "Last Session.vrx" to restore); a full redraw of the main window under 5 ms; the
+// response panel after an edit of one of two 1800-tap stages, painted, under 16 ms.
 //   build/bench/bench_ui                    (offscreen when there is no display)
 //   xvfb-run -a build/bench/bench_ui        (on an X server)
 
@@ -8,9 +9,11 @@
 #include "config/SettingsFile.h"
 #include "ui/startup/StartUp.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/ResponsePanel.h"
 #include "tests/support/ScriptedOperator.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -20,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -118,6 +122,51 @@ void BM_FullRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMicrosecond);
+
+// An edit of one stage of a Mono Series configuration with two 1800-tap stages (a
+// bandpass, then a notch whose frequency the edit moves), then the window's redraw
+// with the response panel recomputed, and the window and the panel painted: what the
+// operator waits for after a stage dialog's OK or a list choice.
+void BM_ResponseAfterEdit(benchmark::State& state)
+{
+    SessionFolder folder;
+    vx::Model model;
+    vx::test::ScriptedOperator op(vx::test::ScriptedOperator::Mode::Silent);
+    vx::MainWindow window(model, op);
+    window.load();
+    const int c = 5;
+    vx::ChooseStageMode(model.table, c, 1);
+    vx::ChooseFilterType(model.table, c, 1, vx::kBandpass);
+    vx::ChooseFilterType(model.table, c, 2, vx::kNotch);
+    for (int stage = 1; stage <= 2; ++stage)
+        model.table.at(c, stage).StageTaps = 1800;
+    model.table.at(c, 1).Frequency1 = 300;
+    model.table.at(c, 1).Frequency2 = 2500;
+    vx::NormaliseAll(model.table);
+    model.settings.CurrentConfiguration = c;
+    window.show();
+    window.UpdateTabFrame();
+    QCoreApplication::processEvents();
+    QWidget* dock = window.responseDock();
+    const vx::ChainResponse& shown = window.responsePanel()->response();
+    if (shown.stages[0].taps != 1800 || shown.stages[1].taps != 1800)
+        state.SkipWithError("the stages are not 1800 taps long");
+    // A new frequency every time, so the stage is designed again (the panel keeps the
+    // designs of recent settings and would otherwise only look them up).
+    int step = 0;
+    const int designsBefore = window.responsePanel()->designsRun();
+    for (auto _ : state) {
+        model.table.at(c, 2).Frequency1 = int16_t(800 + step % 400);
+        ++step;
+        window.UpdateTabFrame();
+        window.repaint();
+        dock->repaint();
+    }
+    state.counters["designs_per_edit"] =
+        double(window.responsePanel()->designsRun() - designsBefore) / std::max(step, 1);
+    window.hide();
+}
+BENCHMARK(BM_ResponseAfterEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

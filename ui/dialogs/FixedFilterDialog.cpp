@@ -104,7 +104,9 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
     controls->addStretch(1);
 
     m_plot = new ResponsePlot;
-    m_plot->setMinimumSize(420, 260);
+    m_plot->setMinimumSize(460, 300);
+    m_plot->setNoteLines(3);  // the -3/-6 dB points and up to two shortfall notices
+    m_plot->setStoredStage(record());
 
     makeOkCancel();
     QHBoxLayout* buttons = buttonRow();
@@ -152,7 +154,7 @@ void FixedFilterDialog::refresh()
     m_updating = false;
 
     const StageRecord edited = m_state.applied(record());
-    m_plot->showStage(edited, SampleRate(m_configuration));
+    m_plot->showStage(edited);
 }
 
 bool FixedFilterDialog::changed() const

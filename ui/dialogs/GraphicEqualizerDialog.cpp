@@ -73,6 +73,8 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
     m_plot = new ResponsePlot;
     m_plot->setLevelRange(10.0, -60.0);  // an equalizer cuts at most 40 dB
     m_plot->setMinimumSize(560, 220);
+    m_plot->setExtrasPlacement(ResponsePlot::ExtrasPlacement::Beside);
+    m_plot->setStoredStage(record());
 
     m_normalize = pushButton(QStringLiteral("Normalize"), "Normalize", QStringLiteral("Normalize all frequency bands"));
     m_allZero = pushButton(QStringLiteral("Make All 0dB"), "MakeAll0dB", QStringLiteral("Make all bands 0 decibel gain"));
@@ -117,7 +119,7 @@ void GraphicEqualizerDialog::refresh()
         m_gains[i]->setText(QString::number(-m_bands[i]));
     }
     m_updating = false;
-    m_plot->showStage(editedRecord(), SampleRate(m_configuration));
+    m_plot->showStage(editedRecord());
 }
 
 StageRecord GraphicEqualizerDialog::editedRecord() const

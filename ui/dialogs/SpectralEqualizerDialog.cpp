@@ -3,6 +3,8 @@
 #include "ResponsePlot.h"
 #include "SpectralDropDialog.h"
 
+#include "design/TargetCurve.h"
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -248,6 +250,11 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
         buttons->addWidget(b);
         m_buttons[k] = b;
     }
+    m_target = pushButton(QStringLiteral("&Target Curve..."), "TargetCurve",
+                          QStringLiteral("Load the curve from a text or CSV file of frequency and level pairs"));
+    m_target->setAutoDefault(false);
+    buttons->insertWidget(5, m_target);  // after Abort, before the stretch
+    connect(m_target, &QPushButton::clicked, this, &SpectralEqualizerDialog::loadTargetCurve);
     connect(button(SpectralCurveEditor::NewButton), &QPushButton::clicked, this, [this] {
         m_editor.startNew();
         refresh();
@@ -270,6 +277,8 @@ SpectralEqualizerDialog::SpectralEqualizerDialog(Model& model, Operator& op, con
     m_plot = new ResponsePlot;
     m_plot->setLevelRange(10.0, -60.0);  // an equalizer cuts at most 40 dB
     m_plot->setMinimumSize(SpectralDrawingArea::kLeftMargin + SpectralDrawingArea::kPlotWidth, 200);
+    m_plot->setExtrasPlacement(ResponsePlot::ExtrasPlacement::Beside);
+    m_plot->setStoredStage(record());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_area);
@@ -302,6 +311,24 @@ void SpectralEqualizerDialog::startEdit()
     refresh();
 }
 
+void SpectralEqualizerDialog::loadTargetCurve()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("Load Target Curve");
+    request.filter = QStringLiteral("Target Curves (*.txt *.csv *.frd);;All Files (*)");
+    // The dialog is shared with Open and Save As: afterwards it offers the settings
+    // file it showed before.
+    const QString heldName = m_op.fileDialogName();
+    const QString path = m_op.chooseFile(request);
+    m_op.setFileDialogName(heldName);
+    if (path.isEmpty())
+        return;
+    if (LoadTargetCurve(m_editor, path, m_op, SampleRate(m_configuration)))
+        clearReadouts();
+    refresh();
+}
+
 void SpectralEqualizerDialog::released(int point, float dB)
 {
     if (!m_editor.inProgress())
@@ -329,13 +356,14 @@ void SpectralEqualizerDialog::refresh()
     const unsigned visible = m_editor.visibleButtons();
     for (size_t k = 0; k < std::size(kButtons); ++k)
         m_buttons[k]->setVisible((visible & kButtons[k].id) != 0);
+    m_target->setEnabled(!m_editor.inProgress());
     // The response is designed from the settled curve only: while a drawing is in
     // progress the working curve holds markers no design may see.
     const SpectralCurve& settled = m_editor.settledCurve();
     if (!m_plotted || *m_plotted != settled) {
         StageRecord r = record();
         r.SpectralEqCurve = settled;
-        m_plot->showStage(r, SampleRate(m_configuration));
+        m_plot->showStage(r);
         m_plotted = settled;
     }
     m_area->update();

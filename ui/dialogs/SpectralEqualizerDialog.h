@@ -71,6 +71,9 @@ public:
     QLabel* levelReadout() const { return m_level; }
     QLabel* bandwidthLabel() const { return m_bandwidth; }
     QPushButton* button(SpectralCurveEditor::Button which) const;
+    // Loads a measured or wanted curve from a text or CSV file of frequency and level
+    // pairs the operator chooses; a bad file is named with its line and changes nothing.
+    QPushButton* targetCurveButton() const { return m_target; }
 
 protected:
     // Escape while a drawing or a selection is in progress aborts it; the dialog
@@ -85,6 +88,7 @@ protected:
 
 private:
     void startEdit();
+    void loadTargetCurve();
     void released(int point, float dB);
     void showReadouts(int point, float dB);
     void clearReadouts();
@@ -98,6 +102,7 @@ private:
     QLabel* m_level = nullptr;
     QLabel* m_bandwidth = nullptr;
     std::array<QPushButton*, 7> m_buttons{};
+    QPushButton* m_target = nullptr;
 };
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ResponsePanel.h"
 #include "SignalChainWidget.h"
 #include "StageDialogFactory.h"
 
@@ -8,6 +9,7 @@
 #include "ui/devices/Launchers.h"
 #include "ui/devices/ManualUpdateWindow.h"
 #include "ui/preview/PreviewWindow.h"
+#include "ui/rules/CoefficientExportRules.h"
 #include "ui/rules/MainWindowRules.h"
 
 #include "config/ConfigurationEdits.h"
@@ -22,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,9 +37,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace vx {
@@ -212,6 +217,7 @@ MainWindow::MainWindow(Model& model, Operator& op, QWidget* parent)
     v->addWidget(m_tabs);
     v->addWidget(buildTabFrame());
     setCentralWidget(central);
+    buildResponseDock();
 
     enableDeviceCommands();
 
@@ -227,6 +233,12 @@ MainWindow::MainWindow(Model& model, Operator& op, QWidget* parent)
     connect(m_chain->stageFrame(1)->controlButton(), &QPushButton::clicked, this, [this] { openStageDialog(1); });
     connect(m_chain->stageFrame(2)->controlButton(), &QPushButton::clicked, this, [this] { openStageDialog(2); });
     connect(m_factoryDefaults, &QPushButton::clicked, this, &MainWindow::restoreFactoryDefaults);
+    // A stage's context menu offers its export, as the File menu does.
+    for (int stage = 1; stage <= 2; ++stage) {
+        StageFrame* frame = m_chain->stageFrame(stage);
+        frame->addAction(m_mnuFileExport[stage - 1]);
+        frame->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -256,6 +268,13 @@ void MainWindow::buildMenus()
     file->addSeparator();
     m_mnuFileSaveAs = action(file, QStringLiteral("&Save As..."), QStringLiteral("mnuFileSaveAs"),
                              QKeySequence(Qt::CTRL | Qt::Key_S));
+    for (int stage = 1; stage <= 2; ++stage) {
+        QAction* a = action(file, QStringLiteral("Export Stage &%1 Coefficients...").arg(stage),
+                            QStringLiteral("mnuFileExport%1").arg(stage));
+        a->setEnabled(false);  // until a stage with coefficients is shown
+        connect(a, &QAction::triggered, this, [this, stage] { exportStage(stage); });
+        m_mnuFileExport[stage - 1] = a;
+    }
     file->addSeparator();
     m_mnuFileProgram = action(file, QStringLiteral("&Program Vorantix IV"), QStringLiteral("mnuFileProgram"),
                               QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -503,6 +522,16 @@ void MainWindow::updatePicture()
 
 void MainWindow::redraw(int part)
 {
+    // The parts call each other; the response follows once, after the outermost.
+    ++m_redrawDepth;
+    struct ResponseAfter {
+        MainWindow& w;
+        ~ResponseAfter()
+        {
+            if (--w.m_redrawDepth == 0)
+                w.updateResponse();
+        }
+    } responseAfter{*this};
     UpdatePanelLockedLabel();
     const int c = m_model.settings.CurrentConfiguration;
     switch (part) {
@@ -672,6 +701,94 @@ void MainWindow::chooseAgc(int setting)
 void MainWindow::openStageDialog(int stage)
 {
     openStageControl(m_model, m_op, stage, this);
+    // OK in the dialog, its tap split or a coefficient import changed the stage.
+    updateResponse();
+}
+
+// ---- Response panel and export ---------------------------------------------------------------
+
+void MainWindow::buildResponseDock()
+{
+    m_responsePanel = new ResponsePanel;
+    m_responseDock = new QDockWidget(QStringLiteral("Response"), this);
+    m_responseDock->setObjectName(QStringLiteral("ResponseDock"));
+    m_responseDock->setWidget(m_responsePanel);
+    // The window keeps its fixed size, so the panel floats in a window of its own,
+    // never docked into it; closing it hides it (View > Response brings it back).
+    addDockWidget(Qt::BottomDockWidgetArea, m_responseDock);
+    m_responseDock->setFloating(true);
+    m_responseDock->setAllowedAreas(Qt::NoDockWidgetArea);
+    m_responseDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+
+    m_mnuViewResponse = m_responseDock->toggleViewAction();
+    m_mnuViewResponse->setText(QStringLiteral("&Response"));
+    m_mnuViewResponse->setObjectName(QStringLiteral("mnuViewResponse"));
+    m_mnuViewResponse->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    auto* view = new QMenu(QStringLiteral("&View"), menuBar());
+    view->setObjectName(QStringLiteral("mnuView"));
+    view->addAction(m_mnuViewResponse);
+    QAction* before = nullptr;
+    if (auto* help = menuBar()->findChild<QMenu*>(QStringLiteral("mnuHelp")))
+        before = help->menuAction();
+    menuBar()->insertMenu(before, view);
+}
+
+void MainWindow::updateResponse()
+{
+    if (!m_responsePanel)
+        return;
+    const int c = m_model.settings.CurrentConfiguration;
+    m_responsePanel->showConfiguration(m_model.table, c);
+    m_responseDock->setWindowTitle(QStringLiteral("Response: %1").arg(ConfigurationCaption(c)));
+    const ChainResponse& r = m_responsePanel->response();
+    for (int stage = 1; stage <= 2; ++stage) {
+        const ChainStage& st = r.stages[static_cast<size_t>(stage - 1)];
+        m_mnuFileExport[stage - 1]->setEnabled(st.state == ChainStageState::Fixed);
+    }
+}
+
+void MainWindow::placeResponseDock()
+{
+    // Beside the window, else under it, else in the screen's bottom right corner.
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect main = frameGeometry();
+    // Its frame (title bar included) as the window system has it, never wider or
+    // taller than the screen.
+    const QSize frame = m_responseDock->frameGeometry().size();
+    const QSize inner = m_responseDock->size();
+    m_responseDock->resize(std::min(inner.width(), avail.width() - (frame.width() - inner.width())),
+                           std::min(inner.height(), avail.height() - (frame.height() - inner.height())));
+    QRect dock(QPoint(0, 0), m_responseDock->frameGeometry().size());
+    dock.moveTopLeft(QPoint(main.right() + 1, main.top()));
+    if (!avail.contains(dock)) {
+        dock.moveTopLeft(QPoint(main.left(), main.bottom() + 1));
+        if (!avail.contains(dock))
+            dock.moveBottomRight(avail.bottomRight());
+    }
+    m_responseDock->move(dock.topLeft());
+    m_responseDock->raise();
+}
+
+void MainWindow::exportStage(int stage)
+{
+    const int c = m_model.settings.CurrentConfiguration;
+    const int16_t type = m_model.table.at(c, stage).FilterType;
+    if (!stageExportable(type))
+        return;
+    // The dialog is shared with Open and Save As: afterwards it offers the settings
+    // file it showed before.
+    const QString heldName = m_op.fileDialogName();
+    const QString path = m_op.chooseFile(exportFileRequest(c, stage, type));
+    m_op.setFileDialogName(heldName);
+    if (path.isEmpty())
+        return;
+    QString error;
+    const std::optional<CoefficientExportFormat> format = exportFormatForFile(path, &error);
+    if (!format || !ExportStageCoefficients(m_model.table, c, stage, *format, path, &error))
+        m_op.message(error, QString::fromLatin1(kExportTitle), Icon::Exclamation, Buttons::Ok);
 }
 
 void MainWindow::restoreFactoryDefaults()
@@ -871,6 +988,16 @@ void MainWindow::closeOtherWindows()
         QWidget* w = *it;
         if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w))
             w->close();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_responseDockPlaced) {
+        m_responseDockPlaced = true;
+        // Once the window is mapped, so the panel's own window is sized and stands over it.
+        QTimer::singleShot(0, this, [this] { placeResponseDock(); });
     }
 }
 

@@ -19,6 +19,7 @@ class QAction;
 class QActionGroup;
 class QButtonGroup;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +29,7 @@ class QToolButton;
 namespace vx {
 
 class PreviewWindow;
+class ResponsePanel;
 class SignalChainWidget;
 
 // A label that reports a click (the panel-lock label).
@@ -84,9 +86,14 @@ public:
     // use, then kept) set to the shown configuration, and a recording asked for.
     void previewOnRecording();
     PreviewWindow* previewWindow() const { return m_preview; }
+    // The shown configuration's response, in a dock of its own the operator can hide
+    // (View > Response); it follows every edit.
+    ResponsePanel* responsePanel() const { return m_responsePanel; }
+    QDockWidget* responseDock() const { return m_responseDock; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     // File commands.
@@ -119,6 +126,8 @@ private slots:
     void chooseAgc(int setting);
     void openStageDialog(int stage);
     void restoreFactoryDefaults();
+    // Writes a stage's coefficients to a file the operator chooses (.csv, .wav, .h, .txt).
+    void exportStage(int stage);
 
 private:
     class UpdatingGuard;
@@ -137,6 +146,10 @@ private:
     void updatePicture();
     void selectFirstTab();
     void closeOtherWindows();
+    void buildResponseDock();
+    // The response panel and the export items after an edit of the shown configuration.
+    void updateResponse();
+    void placeResponseDock();
 
     Model& m_model;
     Operator& m_op;
@@ -146,6 +159,8 @@ private:
     bool m_contentDisabled = false;
     bool m_pointerOverridden = false;
     bool m_closed = false;
+    int m_redrawDepth = 0;
+    bool m_responseDockPlaced = false;
 
     // Menus.
     QAction* m_mnuFileNew = nullptr;
@@ -163,6 +178,8 @@ private:
     QAction* m_mnuHelpContents = nullptr;
     QAction* m_mnuHelpSearch = nullptr;
     QAction* m_mnuHelpAbout = nullptr;
+    std::array<QAction*, 2> m_mnuFileExport{};
+    QAction* m_mnuViewResponse = nullptr;
     std::array<QAction*, 9> m_mnuCom{};
     QActionGroup* m_comGroup = nullptr;
 
@@ -181,6 +198,8 @@ private:
     QButtonGroup* m_hpf = nullptr;
     QComboBox* m_lowpassList = nullptr;
     QButtonGroup* m_agc = nullptr;
+    QDockWidget* m_responseDock = nullptr;
+    ResponsePanel* m_responsePanel = nullptr;
 };
 
 }  // namespace vx

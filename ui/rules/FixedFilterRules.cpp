@@ -2,6 +2,7 @@
 
 #include "design/FirFilters.h"
 #include "design/Rounding.h"
+#include "design/StageCaptions.h"
 
 #include <algorithm>
 
@@ -111,29 +112,30 @@ const FixedFilterSpec* fixedFilterSpec(int16_t filterType)
     return nullptr;
 }
 
+// The readout formulas are the ones every text about a stage uses (design/StageCaptions).
 double slopeDbPerOctave(int halfLength, double cutoffHz, int sampleRate)
 {
-    return (2.0 * halfLength - 1.0) * 37.0 * cutoffHz / (3.0 * sampleRate) + 0.5;
+    return transitionSlopeDbPerOctave(halfLength, cutoffHz, sampleRate);
 }
 
 double notchWidthHz(int halfLength, int sampleRate)
 {
-    return 3.0 * sampleRate / (2.0 * (halfLength + 1.0)) + 0.5;
+    return notchWidthReadoutHz(halfLength, sampleRate);
 }
 
 double slotWidthHz(int halfLength, int sampleRate)
 {
-    return 1.709 * sampleRate / (2.0 * (halfLength + 1.0)) + 0.5;
+    return slotWidthReadoutHz(halfLength, sampleRate);
 }
 
 QString formatWhole(double value)
 {
-    return QString::number(value, 'f', 0);
+    return formatWholeReadout(value);
 }
 
 QString formatHundredths(double value)
 {
-    return QString::number(value, 'f', 2);
+    return formatHundredthsReadout(value);
 }
 
 int combLimitMinimumAtLoad(float fundamentalHz)

@@ -2,17 +2,19 @@
 // spectral editor driven with mouse events on its drawing.
 
 #include "tests/support/DialogTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include "ui/dialogs/GraphicEqualizerDialog.h"
 #include "ui/dialogs/SpectralDropDialog.h"
 #include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/rules/StageResponse.h"
+#include "design/ChainResponse.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -114,8 +116,8 @@ TEST_F(GraphicEqualizer, PlotFollowsTheSliders)
     test::dragTo(dialog->slider(10), 0);
     StageRecord shown = model->table.at(3, 1);
     shown.EqBandAttenuation[10] = 0;
-    EXPECT_EQ(dialog->plot()->response().db, stageResponse(shown, 12000)->db);
-    EXPECT_NE(dialog->plot()->response().db, stageResponse(model->table.at(3, 1), 12000)->db);
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, AnalyseStageRecord(shown)->db);
+    EXPECT_NE(dialog->plot()->mainTrace()->db, AnalyseStageRecord(model->table.at(3, 1))->db);
 }
 
 // ---- Spectral ----------------------------------------------------------------------
@@ -245,13 +247,13 @@ TEST_F(SpectralEqualizer, EscapeMidDrawingAbortsAndASecondEscapeCloses)
 TEST_F(SpectralEqualizer, PlotStaysFiniteAndShowsTheCurveFromBeforeTheDrawing)
 {
     open(-6.0f);
-    const auto before = dialog->plot()->response().db;
-    ASSERT_FALSE(before.empty()) << "the vorantix library was not loaded";
+    ASSERT_TRUE(dialog->plot()->hasResponse()) << "the vorantix library was not loaded";
+    const auto before = dialog->plot()->mainTrace()->db;
     button(SpectralCurveEditor::NewButton)->click();
     clickAt(0, 0.0);
     clickAt(60, -30.0);
-    EXPECT_EQ(dialog->plot()->response().db, before);
-    for (double v : dialog->plot()->response().db)
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, before);
+    for (double v : dialog->plot()->mainTrace()->db)
         ASSERT_TRUE(std::isfinite(v));
     const QImage shot = dialog->plot()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
@@ -259,7 +261,7 @@ TEST_F(SpectralEqualizer, PlotStaysFiniteAndShowsTheCurveFromBeforeTheDrawing)
     clickAt(114, -30.0);
     StageRecord drawn = model->table.at(5, 1);
     drawn.SpectralEqCurve = dialog->editor().curve();
-    EXPECT_EQ(dialog->plot()->response().db, stageResponse(drawn, 12000)->db) << "redesigned once drawn";
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, AnalyseStageRecord(drawn)->db) << "redesigned once drawn";
 }
 
 TEST_F(SpectralEqualizer, NormalizeThenCancelSavesWithoutAQuestion)
@@ -287,6 +289,104 @@ TEST_F(SpectralEqualizer, HoverReadsPointFrequenciesAndShowsACursor)
     hoverAt(50, -25.0);
     EXPECT_EQ(dialog->frequencyReadout()->text(), QStringLiteral("0")) << "the anchor is pending";
     EXPECT_EQ(dialog->levelReadout()->text(), QStringLiteral("-25.0"));
+}
+
+// ---- Target curve from a file -------------------------------------------------------
+
+// A measurement export: a header, comma-separated pairs on the editor's own points
+// (point i at i * 12000 / 256 Hz), so every point's level is worked out by hand: -10 dB
+// at 0 Hz rising in a straight line to 0 dB at point 20 (937.5 Hz), falling to -20 dB at
+// point 100 (4687.5 Hz) and held there beyond.
+constexpr char kTargetFile[] =
+    "* exported measurement\n"
+    "Freq(Hz), SPL(dB), Phase(deg)\n"
+    "0, -10, 0\n"
+    "937.5, 0, 12\n"
+    "4687.5, -20, 40\n";
+
+float targetLevelAt(int point)
+{
+    if (point <= 20)
+        return -10.0f + 10.0f * static_cast<float>(point) / 20.0f;
+    if (point <= 100)
+        return -20.0f * static_cast<float>(point - 20) / 80.0f;
+    return -20.0f;
+}
+
+TEST_F(SpectralEqualizer, TargetCurveFromAFileFillsTheCurveAndUndoBringsTheOldOneBack)
+{
+    open(-6.0f);
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::writeFile(dir.filePath("target.csv"), kTargetFile));
+    op.files = {dir.filePath("target.csv")};
+    dialog->targetCurveButton()->click();
+    ASSERT_EQ(op.fileRequests.size(), 1);
+    EXPECT_EQ(op.fileRequests[0].kind, FileDialogRequest::Kind::Open);
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.back().text.toStdString();
+    for (int i = 0; i <= kSpectralLastPoint; ++i)
+        EXPECT_NEAR(dialog->editor().curve()[i], targetLevelAt(i), 1e-4) << "point " << i;
+    StageRecord shown = model->table.at(5, 1);
+    shown.SpectralEqCurve = dialog->editor().curve();
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, AnalyseStageRecord(shown)->db) << "the plot shows the loaded curve";
+
+    button(SpectralCurveEditor::UndoButton)->click();
+    EXPECT_FLOAT_EQ(dialog->editor().curve()[20], -6.0f);
+    dialog->targetCurveButton()->click();  // no file queued: cancelled
+    EXPECT_FLOAT_EQ(dialog->editor().curve()[20], -6.0f);
+
+    op.files = {dir.filePath("target.csv")};
+    dialog->targetCurveButton()->click();
+    button(SpectralCurveEditor::OkButton)->click();
+    EXPECT_NEAR(stored()[100], -20.0f, 1e-4) << "OK keeps the loaded curve";
+}
+
+struct BadTargetFile {
+    const char* name;
+    QByteArray bytes;
+    const char* says;  // part of the message
+};
+
+class SpectralTargetCurveRefuses : public SpectralEqualizer, public ::testing::WithParamInterface<BadTargetFile> {};
+
+TEST_P(SpectralTargetCurveRefuses, ABadFileNamingTheLineAndChangesNothing)
+{
+    const BadTargetFile& c = GetParam();
+    open(-6.0f);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.txt"));
+    ASSERT_TRUE(test::writeFile(path, c.bytes));
+    const std::vector<double> plotted = dialog->plot()->mainTrace()->db;
+    op.files = {path};
+    dialog->targetCurveButton()->click();
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].title, QStringLiteral("Target Curve"));
+    EXPECT_EQ(op.messages[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(op.messages[0].text.contains(QLatin1String(c.says))) << op.messages[0].text.toStdString();
+    for (float v : dialog->editor().curve())
+        ASSERT_FLOAT_EQ(v, -6.0f);
+    EXPECT_FALSE(dialog->editor().modified());
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, plotted);
+    button(SpectralCurveEditor::CancelButton)->click();
+    EXPECT_EQ(op.messages.size(), 1) << "nothing changed, so closing asks nothing";
+    EXPECT_FLOAT_EQ(stored()[50], -6.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, SpectralTargetCurveRefuses,
+    ::testing::Values(BadTargetFile{"NotANumber", "100, -10\n1000, abc\n", "line 2"},
+                      BadTargetFile{"FallingFrequency", "100 -10\n2000 0\n1000 -3\n", "line 3"},
+                      BadTargetFile{"NoPairs", "just some words\n", "bad.txt"},
+                      BadTargetFile{"Empty", "", "bad.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpectralEqualizer, TargetCurveOfAMissingFileSaysSoAndChangesNothing)
+{
+    open(-6.0f);
+    op.files = {QStringLiteral("/nonexistent/target.csv")};
+    dialog->targetCurveButton()->click();
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_TRUE(op.messages[0].text.contains(QStringLiteral("/nonexistent/target.csv")));
+    EXPECT_FALSE(dialog->editor().modified());
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "ui/dialogs/FixedFilterDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
-#include "ui/rules/StageResponse.h"
+#include "design/ChainResponse.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,13 +145,39 @@ TEST_F(FixedDialog, PlotShowsTheSlidersNotTheStoredRecord)
 
     StageRecord shown = record();
     shown.Frequency1 = 1000;
-    const auto expected = stageResponse(shown, 12000);
-    ASSERT_TRUE(expected.has_value());
-    EXPECT_EQ(dialog->plot()->response().db, expected->db);
+    const auto expected = AnalyseStageRecord(shown);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(dialog->plot()->mainTrace()->db, expected->db);
     // At 2000 Hz: stopband for the dragged 1000 Hz cutoff, passband for the stored 2500 Hz.
     const size_t at2000 = static_cast<size_t>(2000.0 / expected->binHz);
-    EXPECT_LT(dialog->plot()->response().db[at2000], -40.0);
-    EXPECT_GT(stageResponse(record(), 12000)->db[at2000], -1.0);
+    EXPECT_LT(dialog->plot()->mainTrace()->db[at2000], -40.0);
+    EXPECT_GT(AnalyseStageRecord(record())->db[at2000], -1.0);
+}
+
+TEST_F(FixedDialog, PlotDrawsTheStoredStageBehindAndReadsBothUnderThePointer)
+{
+    open(kLowpass);
+    dialog->show();
+    dragTo(dialog->scrollBar("HScroll1"), 1000);
+    const ResponseView& view = dialog->plot()->view();
+    const auto stored = std::find_if(view.traces.begin(), view.traces.end(),
+                                     [](const PlotTrace& t) { return t.role == TraceRole::Behind; });
+    ASSERT_NE(stored, view.traces.end()) << "the stored stage is drawn behind";
+    EXPECT_EQ(stored->label, QStringLiteral("Stored"));
+    EXPECT_EQ(stored->db, AnalyseStageRecord(record())->db);
+
+    QWidget* canvas = dialog->plot()->magnitudeCanvas();
+    const ResponseAxes axes = dialog->plot()->magnitudeAxes();
+    const QPointF at(axes.xForHz(2000.0), axes.yForDb(-20.0));
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    const QString text = dialog->plot()->pointerText();
+    EXPECT_TRUE(text.contains(QStringLiteral(" Hz   -"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("stored "))) << text.toStdString();
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas, &leave);
+    EXPECT_TRUE(dialog->plot()->pointerText().isEmpty()) << "nothing read out once the pointer leaves";
 }
 
 // ---- Closing rules, for every fixed type ----------------------------------------

@@ -9,6 +9,7 @@
 #include "ui/dialogs/TapSplitDialog.h"
 #include "ui/dialogs/SpectralEqualizerDialog.h"
 #include "ui/dialogs/FixedFilterDialog.h"
+#include "ui/dialogs/ResponsePlot.h"
 #include "ui/dialogs/SpectralDropDialog.h"
 #include "ui/dialogs/ValueScrollBar.h"
 
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -56,10 +59,20 @@ bool save(QWidget* w, const QDir& dir, const char* name)
     return true;
 }
 
+// The pointer over a widget, as the mouse puts it there.
+void pointAt(QWidget* w, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The plots' axis choice goes to a config folder of the driver's own, never the user's.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: screenshots_dialogs OUTPUT_FOLDER\n");
@@ -78,6 +91,35 @@ int main(int argc, char** argv)
         stageModel(model, 3, 1, vx::kBandpass);
         vx::BandpassDialog d(model, op, QStringLiteral(" Stage 1"));
         ok &= save(&d, dir, "dialog-bandpass.png");
+    }
+    {
+        // The stored lowpass (2500 Hz, a short window) faint behind the edited one
+        // (1500 Hz, a longer window, more attenuation), the pointer on the plot.
+        stageModel(model, 3, 1, vx::kLowpass);
+        vx::StageRecord& r = model.table.at(3, 1);
+        r.Frequency1 = 2500;
+        r.WindowHalfLength = 40;
+        r.Attenuation = 50;
+        vx::LowpassDialog d(model, op, QStringLiteral(" Stage 1"));
+        d.plot()->chooseFrequencyScale(vx::FrequencyScale::Logarithmic);
+        d.scrollBar("HScroll1")->setShownValue(1500);
+        d.scrollBar("HScroll2")->setShownValue(150);
+        d.scrollBar("HScroll3")->setShownValue(80);
+        d.show();
+        (void)QTest::qWaitForWindowExposed(&d);
+        QWidget* canvas = d.plot()->magnitudeCanvas();
+        const vx::ResponseAxes axes = d.plot()->magnitudeAxes();
+        pointAt(canvas, QPointF(axes.xForHz(2000.0), axes.yForDb(-30.0)));
+        ok &= save(&d, dir, "dialog-lowpass-stored-behind.png");
+    }
+    {
+        // The group delay and the impulse response under the magnitude.
+        stageModel(model, 3, 1, vx::kBandpass);
+        vx::BandpassDialog d(model, op, QStringLiteral(" Stage 1"));
+        d.scrollBar("HScroll2")->setShownValue(200);
+        d.plot()->showGroupDelay(true);
+        d.plot()->showImpulse(true);
+        ok &= save(&d, dir, "dialog-bandpass-delay-impulse.png");
     }
     {
         stageModel(model, 3, 1, vx::kNotch);

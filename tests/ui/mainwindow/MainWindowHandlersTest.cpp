@@ -570,7 +570,7 @@ TEST(MainWindowMenus, EveryItemHasItsCaptionShortcutAndState)
     QStringList top;
     for (QAction* a : h.window().menuBar()->actions())
         top << a->text();
-    EXPECT_EQ(top, QStringList({"&File", "&Help"}));
+    EXPECT_EQ(top, QStringList({"&File", "&View", "&Help"}));
     EXPECT_TRUE(h.enabled("ProgramButton")) << "the program button follows its menu item";
 }
 

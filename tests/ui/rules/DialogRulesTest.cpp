@@ -1,9 +1,8 @@
 // The stage dialogs' rules without widgets: readouts at worked values, ranges,
-// couplings, load order, the change comparison, the tap split and the plot mapping.
+// couplings, load order, the change comparison and the tap split.
 
 #include "ui/rules/AdaptiveRules.h"
 #include "ui/rules/FixedFilterRules.h"
-#include "ui/rules/ResponsePlotGeometry.h"
 #include "ui/rules/TapSplitRules.h"
 
 #include <gtest/gtest.h>
@@ -374,91 +373,6 @@ TEST(TapBars, LabelsAreCentredButKeptOffThePictureEdges)
     // A narrow stage 2 bar: its label's right edge stays 50 units from the right.
     l = tapBarLayout(3584, 16, 400, 400);
     EXPECT_DOUBLE_EQ(l.label2Left + 400, 3550);
-}
-
-// ---- Plot geometry ---------------------------------------------------------------
-
-struct MapCase {
-    double dB;
-    double y;
-};
-
-class PlotLevels : public ::testing::TestWithParam<MapCase> {};
-
-TEST_P(PlotLevels, MapLinearlyAndStayOnThePlot)
-{
-    ResponsePlotGeometry g;
-    g.area = QRectF(40, 20, 600, 220);  // 2 pixels per dB from +10 to -100
-    EXPECT_DOUBLE_EQ(g.yForDb(GetParam().dB), GetParam().y);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, PlotLevels,
-                         ::testing::Values(MapCase{10, 20}, MapCase{0, 40}, MapCase{-60, 160}, MapCase{-100, 240},
-                                           MapCase{-300, 240}, MapCase{25, 20},
-                                           MapCase{-std::numeric_limits<double>::infinity(), 240},
-                                           MapCase{std::numeric_limits<double>::quiet_NaN(), 240}));
-
-TEST(PlotFrequencies, SpanTheWidthFrom0To6000HzWithLabelledLines)
-{
-    ResponsePlotGeometry g;
-    g.area = QRectF(40, 20, 600, 220);
-    EXPECT_DOUBLE_EQ(g.xForHz(0), 40);
-    EXPECT_DOUBLE_EQ(g.xForHz(6000), 640);
-    EXPECT_DOUBLE_EQ(g.hzForX(340), 3000);
-    const auto lines = g.frequencyLines();
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines.front().label, QStringLiteral("0"));
-    EXPECT_EQ(lines[3].label, QStringLiteral("3k"));
-    EXPECT_DOUBLE_EQ(lines[3].position, 340);
-    const auto levels = g.levelLines();
-    ASSERT_EQ(levels.size(), 12u);  // +10 .. -100 every 10 dB
-    EXPECT_TRUE(levels.front().label.isEmpty());
-    EXPECT_EQ(levels[1].label, QStringLiteral("0"));
-    EXPECT_EQ(levels.back().label, QStringLiteral("-100"));
-}
-
-TEST(PlotColumns, ANotchNarrowerThanAPixelStillReachesTheFloor)
-{
-    ResponsePlotGeometry g;
-    g.area = QRectF(0, 0, 600, 220);  // 10 Hz per column
-    std::vector<double> db(4097, 0.0);
-    const double binHz = 12000.0 / 8192;
-    db[2731] = -300.0;  // one value near 4000 Hz
-    const auto columns = g.columns(db, binHz);
-    ASSERT_EQ(columns.size(), 600u);
-    const int column = static_cast<int>(2731 * binHz / 10.0);
-    EXPECT_DOUBLE_EQ(columns[column].yLow, 220.0);
-    EXPECT_DOUBLE_EQ(columns[column].yHigh, g.yForDb(0));
-    EXPECT_DOUBLE_EQ(columns[column - 1].yLow, g.yForDb(0));
-    for (const ResponseColumn& c : columns) {
-        EXPECT_TRUE(std::isfinite(c.yHigh) && std::isfinite(c.yLow));
-    }
-}
-
-TEST(PlotColumns, ADipBetweenGridValuesDeepensOnlyItsOwnColumn)
-{
-    ResponsePlotGeometry g;
-    g.area = QRectF(0, 0, 600, 220);  // 10 Hz per column
-    const std::vector<double> db(4097, -10.0);
-    const double binHz = 12000.0 / 8192;
-    const std::vector<ResponseDip> dips{{1000.3 / binHz, -70.0}, {5995.0 / binHz, -300.0}};
-    const auto columns = g.columns(db, binHz, dips);
-    EXPECT_DOUBLE_EQ(columns[100].yLow, g.yForDb(-70));
-    EXPECT_DOUBLE_EQ(columns[99].yLow, g.yForDb(-10));
-    EXPECT_DOUBLE_EQ(columns[101].yLow, g.yForDb(-10));
-    EXPECT_DOUBLE_EQ(columns[599].yLow, 220.0);
-}
-
-TEST(PlotColumns, AWidePlotOverACoarseGridTakesTheNearestValue)
-{
-    ResponsePlotGeometry g;
-    g.area = QRectF(0, 0, 600, 110);
-    const std::vector<double> db{0.0, -50.0, -100.0};  // at 0, 3000, 6000 Hz
-    const auto columns = g.columns(db, 3000.0);
-    ASSERT_EQ(columns.size(), 600u);
-    EXPECT_DOUBLE_EQ(columns[0].yHigh, g.yForDb(0));
-    EXPECT_DOUBLE_EQ(columns[300].yHigh, g.yForDb(-50));
-    EXPECT_DOUBLE_EQ(columns[599].yHigh, g.yForDb(-100));
 }
 
 }  // namespace
