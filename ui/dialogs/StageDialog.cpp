@@ -74,7 +74,8 @@ StageDialog::StageDialog(Model& model, Operator& op, QWidget* parent)
       m_configuration(model.settings.CurrentConfiguration),
       m_stage(model.settings.CurrentStage)
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
     applyStageDialogLook(this);
 }
 
