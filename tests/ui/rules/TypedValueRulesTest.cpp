@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"HScroll1", 2000}, {"HScroll4", 2100}}, nullptr},
         TypedCase{"UpperCutoffAboveFmaxRefused", kBandpass, "HScroll4", "5401", {},
                   "\"5401\" is not a value here: enter 100 to 5400 Hz."},
-        // 100 Hz: h = 180 reads 100.45, h = 181 reads 99.40.
+        // 100 Hz: h = 180 reads 99.95, h = 179 reads 100.50.
         TypedCase{"NotchWidthTakesTheNearestHalfLength", kNotch, "HScroll2", "100", {{"HScroll2", 180}}, nullptr},
         TypedCase{"NotchWidthRangeIsShownLowestFirst", kNotch, "HScroll2", "5000", {},
                   "\"5000\" is not a value here: enter 10.50 to 4500.50 Hz."},
