@@ -120,6 +120,7 @@ PanelLockDialog::PanelLockDialog(const DeviceWindowContext& context, QWidget* pa
                 return typed.refusal;
             },
             [readout] { return readout->text().chopped(3); });
+        m_typed[k]->follow(bar);
         levelLayout->addWidget(m_typed[k], 3, k, Qt::AlignHCenter);
     }
     levelLayout->addWidget(m_retrieve, 4, 0, 1, 2);

@@ -63,7 +63,7 @@ QGroupBox* optionGroup(QObject* owner, const QString& caption, const char* name,
 // through the bar's own rule (the filter size is made even and limited).
 TypedValueEdit* typedField(const char* name, QScrollBar* bar, const QString& unit, QLabel* readout)
 {
-    return new TypedValueEdit(
+    auto* field = new TypedValueEdit(
         QString::fromLatin1(name),
         [bar, unit](const QString& text) {
             const TypedValue typed = readTypedValue(text, wholeNumberField(bar->minimum(), bar->maximum(), unit));
@@ -76,6 +76,8 @@ TypedValueEdit* typedField(const char* name, QScrollBar* bar, const QString& uni
             const QString t = readout->text();
             return t.startsWith(QLatin1String("Mu = ")) ? t.section(QLatin1Char(' '), 2, 2) : t;
         });
+    field->follow(bar);
+    return field;
 }
 
 }  // namespace

@@ -119,6 +119,12 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
         controls->addWidget(frame);
     }
     controls->addStretch(1);
+    // A typed value stands until any bar moves: the couplings and the slope readouts
+    // tie the values together.
+    for (TypedValueEdit* typed : m_typed) {
+        for (ValueScrollBar* bar : m_bars)
+            typed->follow(bar);
+    }
 
     m_plot = new ResponsePlot;
     m_plot->setMinimumSize(420, 260);

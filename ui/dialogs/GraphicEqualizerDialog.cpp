@@ -80,6 +80,7 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
                 return typedValue.refusal;
             },
             [gain] { return gain->text(); });
+        typed->follow(slider);
         typed->setFixedWidth(gain->fontMetrics().horizontalAdvance(QStringLiteral("-40")) + 12);
         grid->addWidget(typed, 3, i + 1, Qt::AlignHCenter);
         m_sliders[i] = slider;

@@ -108,6 +108,7 @@ TapSplitDialog::TapSplitDialog(Model& model, Operator& op, QWidget* parent)
             return typed.refusal;
         },
         [this] { return QString::number(m_stage1); });
+    m_typed->follow(m_slider);
     auto* typedRow = new QHBoxLayout;
     typedRow->addStretch(1);
     typedRow->addWidget(new QLabel(QStringLiteral("Stage 1 taps:")));

@@ -1,5 +1,6 @@
 #include "TypedValueEdit.h"
 
+#include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QToolTip>
 
@@ -26,9 +27,21 @@ void TypedValueEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+void TypedValueEdit::follow(QAbstractSlider* slider)
+{
+    connect(slider, &QAbstractSlider::valueChanged, this, [this] {
+        if (m_committing)
+            return;
+        showRefused(false);
+        clear();
+    });
+}
+
 void TypedValueEdit::commit()
 {
+    m_committing = true;
     m_refusal = m_enter(text());
+    m_committing = false;
     if (m_refusal.isEmpty()) {
         showRefused(false);
         setText(m_kept());

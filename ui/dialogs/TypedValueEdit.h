@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 
+class QAbstractSlider;
+
 #include <functional>
 
 namespace vx {
@@ -20,6 +22,9 @@ public:
 
     // The last refusal, empty after a taken value.
     QString refusal() const { return m_refusal; }
+    // Empties the field when `slider` moves other than by this field's own value,
+    // so the field never shows a value the readout no longer has.
+    void follow(QAbstractSlider* slider);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,6 +36,7 @@ private:
     std::function<QString()> m_kept;
     QString m_refusal;
     bool m_shownRefused = false;
+    bool m_committing = false;
 };
 
 }  // namespace vx

@@ -257,6 +257,10 @@ TEST(TypedInTapDistribution, TypedTapsAreMadeEvenAndTheRestGoesToStage2)
     EXPECT_EQ(dialog.stage1Taps(), 1002);
     EXPECT_EQ(dialog.stage2Taps(), kTapPool - 1002);
     EXPECT_EQ(field->text(), QStringLiteral("1002"));
+    // Once the slider moves another way the typed value is gone, not left stale.
+    QTest::keyClick(dialog.slider(), Qt::Key_PageUp);
+    EXPECT_EQ(dialog.stage1Taps(), 1102);
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST(LowerCutoffReadout, OutStandsWithoutItsUnit)

@@ -136,7 +136,8 @@ int main(int argc, char** argv)
     }
     {
         // From the keyboard: 1000 typed beside the cutoff and taken, then Tab on to
-        // the slope bar, which shows its focus frame; taken with the window frame
+        // the slope bar, which shows its focus frame (a bar that moved would empty
+        // the typed field); taken with the window frame
         // (title bar and its buttons) as the window manager draws it.
         stageModel(model, 3, 1, vx::kLowpass);
         vx::LowpassDialog d(model, op, QStringLiteral(" Stage 1"));
@@ -147,8 +148,7 @@ int main(int argc, char** argv)
         cutoff->setFocus();
         QTest::keyClicks(cutoff, QStringLiteral("1000"));
         QTest::keyClick(cutoff, Qt::Key_Return);
-        d.scrollBar("HScroll2")->setFocus();
-        QTest::keyClick(d.scrollBar("HScroll2"), Qt::Key_PageDown);
+        QTest::keyClick(cutoff, Qt::Key_Tab);
         QApplication::processEvents();
         QTest::qWait(300);
         const QRect frame = d.frameGeometry();
