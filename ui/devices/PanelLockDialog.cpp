@@ -2,6 +2,9 @@
 
 #include "TransferSession.h"
 #include "link/DeviceCommands.h"
+#include "ui/dialogs/TypedValueEdit.h"
+#include "ui/dialogs/ValueScrollBar.h"
+#include "ui/rules/TypedValueRules.h"
 #include "ui/rules/CloseRules.h"
 
 #include <QButtonGroup>
@@ -13,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -70,14 +72,13 @@ PanelLockDialog::PanelLockDialog(const DeviceWindowContext& context, QWidget* pa
     m_leftInput->setObjectName(QStringLiteral("LeftInputLabel"));
     m_rightInput = new QLabel(QStringLiteral("Right (Reference)"));
     m_rightInput->setObjectName(QStringLiteral("RightInputLabel"));
-    auto makeScroll = [this](const QString& name) {
-        auto* s = new QScrollBar(Qt::Vertical);
+    auto makeScroll = [](const QString& name) {
+        // 255 at the top: arrows, trough clicks and keys move the value the way the
+        // handle goes.
+        auto* s = new ValueScrollBar(Qt::Vertical, true);
         s->setObjectName(name);
-        s->setRange(kLowestLevel, kHighestLevel);
-        s->setSingleStep(1);
-        s->setPageStep(kLevelLargeStep);
-        s->setInvertedAppearance(true);  // 255 at the top
-        s->setInvertedControls(false);
+        s->setValueRange(kLowestLevel, kHighestLevel);
+        s->setSteps(1, kLevelLargeStep);
         s->setMinimumHeight(140);
         return s;
     };
@@ -100,9 +101,31 @@ PanelLockDialog::PanelLockDialog(const DeviceWindowContext& context, QWidget* pa
     levelLayout->addWidget(m_rightScroll, 1, 1, Qt::AlignHCenter);
     levelLayout->addWidget(m_leftValue, 2, 0);
     levelLayout->addWidget(m_rightValue, 2, 1);
-    levelLayout->addWidget(m_retrieve, 3, 0, 1, 2);
-    connect(m_leftScroll, &QScrollBar::valueChanged, this, [this](int v) { levelChanged(0, v); });
-    connect(m_rightScroll, &QScrollBar::valueChanged, this, [this](int v) { levelChanged(1, v); });
+    // The typed levels, in dB as the readouts show them.
+    for (int k = 0; k < 2; ++k) {
+        ValueScrollBar* bar = k == 0 ? m_leftScroll : m_rightScroll;
+        QLabel* readout = k == 0 ? m_leftValue : m_rightValue;
+        m_typed[k] = new TypedValueEdit(
+            QLatin1String(k == 0 ? "LeftLevelTyped" : "RightLevelTyped"),
+            [bar](const QString& text) {
+                TypedValueField f;
+                f.minimum = kLowestLevel;
+                f.maximum = kHighestLevel;
+                f.decimals = 1;
+                f.unit = QStringLiteral("dB");
+                f.readoutAt = [](int code) { return LevelReadout(code).chopped(3).toDouble(); };
+                const TypedValue typed = readTypedValue(text, f);
+                if (typed.position)
+                    bar->setShownValue(*typed.position);
+                return typed.refusal;
+            },
+            [readout] { return readout->text().chopped(3); });
+        m_typed[k]->follow(bar);
+        levelLayout->addWidget(m_typed[k], 3, k, Qt::AlignHCenter);
+    }
+    levelLayout->addWidget(m_retrieve, 4, 0, 1, 2);
+    connect(m_leftScroll, &ValueScrollBar::shownValueChanged, this, [this](int v) { levelChanged(0, v); });
+    connect(m_rightScroll, &ValueScrollBar::shownValueChanged, this, [this](int v) { levelChanged(1, v); });
     connect(m_retrieve, &QPushButton::clicked, this, &PanelLockDialog::retrieve);
 
     m_ok = new QPushButton(QStringLiteral("&OK"));
@@ -137,8 +160,8 @@ PanelLockDialog::PanelLockDialog(const DeviceWindowContext& context, QWidget* pa
 
     // Load: the working copy onto the controls; the lock option's rule sets the enabling.
     m_loading = true;
-    m_leftScroll->setValue(m_working.InputLevel[0]);
-    m_rightScroll->setValue(m_working.InputLevel[1]);
+    m_leftScroll->setShownValue(m_working.InputLevel[0]);
+    m_rightScroll->setShownValue(m_working.InputLevel[1]);
     m_leftValue->setText(LevelReadout(m_working.InputLevel[0]));
     m_rightValue->setText(LevelReadout(m_working.InputLevel[1]));
     if (m_working.ModeSwitch >= 0 && m_working.ModeSwitch < int(m_modeOptions.size()))
@@ -160,7 +183,7 @@ void PanelLockDialog::applyEnabling()
     const PanelLockEnabling e = PanelLockEnablingFor(m_working.PanelLock);
     m_modeFrame->setEnabled(e.modeOptions);
     for (QWidget* w : std::initializer_list<QWidget*>{m_leftScroll, m_rightScroll, m_leftInput, m_rightInput,
-                                                      m_retrieve})
+                                                      m_retrieve, m_typed[0], m_typed[1]})
         w->setEnabled(e.levelControls);
     m_leftValue->setVisible(e.levelValuesShown);
     m_rightValue->setVisible(e.levelValuesShown);
@@ -175,6 +198,8 @@ void PanelLockDialog::levelChanged(int index, int value)
 
 void PanelLockDialog::retrieve()
 {
+    // A close asked for while the read runs waits for it (closeEvent, done).
+    m_retrieving = true;
     setEnabled(false);
     std::array<int16_t, 2> levels = m_working.InputLevel;
     bool read = false;
@@ -186,16 +211,29 @@ void PanelLockDialog::retrieve()
         read = RetrieveLevelSettings(session.link(), m_context.op, levels);
     }
     if (read) {
-        m_leftScroll->setValue(levels[0]);
-        m_rightScroll->setValue(levels[1]);
+        m_leftScroll->setShownValue(levels[0]);
+        m_rightScroll->setShownValue(levels[1]);
     }
     setEnabled(true);
+    m_retrieving = false;
+    if (m_pendingClose) {
+        // The close the operator asked for during the read, with the levels read.
+        m_pendingClose = false;
+        m_closing = m_pendingHow;
+        done(m_pendingResult);
+    }
 }
 
 void PanelLockDialog::closeEvent(QCloseEvent* event)
 {
     // Qt sends the close box to reject() as it does Escape; the close box saves.
     m_closing = PanelLockClose::CloseBox;
+    if (m_retrieving) {
+        // Closed during Retrieve: the dialog closes once the read has ended.
+        event->ignore();
+        holdClose(QDialog::Rejected);
+        return;
+    }
     QDialog::closeEvent(event);
 }
 
@@ -206,8 +244,19 @@ void PanelLockDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void PanelLockDialog::holdClose(int result)
+{
+    m_pendingClose = true;
+    m_pendingHow = m_closing;
+    m_pendingResult = result;
+}
+
 void PanelLockDialog::done(int result)
 {
+    if (m_retrieving) {
+        holdClose(result);
+        return;
+    }
     m_closedBy = m_closing;
     ProgramSettings& session = m_context.model.settings;
     switch (PanelLockCloseActionFor(m_closing, PanelLockDiffers(m_working, session))) {

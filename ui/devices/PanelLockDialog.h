@@ -15,9 +15,11 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 
 namespace vx {
+
+class TypedValueEdit;
+class ValueScrollBar;
 
 class PanelLockDialog : public QDialog {
     Q_OBJECT
@@ -32,8 +34,9 @@ public:
     QRadioButton* lockOption(int i) const { return m_lockOptions[i]; }
     QRadioButton* modeOption(int i) const { return m_modeOptions[i]; }
     QGroupBox* modeFrame() const { return m_modeFrame; }
-    QScrollBar* leftLevelScroll() const { return m_leftScroll; }
-    QScrollBar* rightLevelScroll() const { return m_rightScroll; }
+    ValueScrollBar* leftLevelScroll() const { return m_leftScroll; }
+    ValueScrollBar* rightLevelScroll() const { return m_rightScroll; }
+    TypedValueEdit* levelField(int k) const { return m_typed[k]; }
     QLabel* leftLevelLabel() const { return m_leftValue; }
     QLabel* rightLevelLabel() const { return m_rightValue; }
     QLabel* leftInputLabel() const { return m_leftInput; }
@@ -53,6 +56,8 @@ private:
     void applyEnabling();
     void levelChanged(int index, int value);
     void retrieve();
+    // Keeps a close asked for during Retrieve until the read has ended.
+    void holdClose(int result);
 
     const DeviceWindowContext& m_context;
     LockSettings m_working;
@@ -63,8 +68,13 @@ private:
     std::array<QRadioButton*, 3> m_lockOptions{};
     std::array<QRadioButton*, 8> m_modeOptions{};
     QGroupBox* m_modeFrame = nullptr;
-    QScrollBar* m_leftScroll = nullptr;
-    QScrollBar* m_rightScroll = nullptr;
+    ValueScrollBar* m_leftScroll = nullptr;
+    ValueScrollBar* m_rightScroll = nullptr;
+    std::array<TypedValueEdit*, 2> m_typed{};
+    bool m_retrieving = false;
+    bool m_pendingClose = false;
+    PanelLockClose m_pendingHow = PanelLockClose::CloseBox;
+    int m_pendingResult = 0;
     QLabel* m_leftValue = nullptr;
     QLabel* m_rightValue = nullptr;
     QLabel* m_leftInput = nullptr;

@@ -1,6 +1,9 @@
 #include "AdaptiveFilterDialog.h"
 
 #include "TapSplitDialog.h"
+#include "TypedValueEdit.h"
+#include "ValueScrollBar.h"
+#include "ui/rules/TypedValueRules.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,11 +23,10 @@ namespace {
 
 QScrollBar* makeBar(const char* name, int minimum, int maximum, int small, int large)
 {
-    auto* bar = new QScrollBar(Qt::Horizontal);
+    auto* bar = new ValueScrollBar(false);
     bar->setObjectName(QString::fromLatin1(name));
-    bar->setRange(minimum, maximum);
-    bar->setSingleStep(small);
-    bar->setPageStep(large);
+    bar->setValueRange(minimum, maximum);
+    bar->setSteps(small, large);
     bar->setMinimumWidth(280);
     return bar;
 }
@@ -57,6 +59,27 @@ QGroupBox* optionGroup(QObject* owner, const QString& caption, const char* name,
     return frame;
 }
 
+// The typed value of a bar whose readout is its value: set on the bar, so it goes
+// through the bar's own rule (the filter size is made even and limited).
+TypedValueEdit* typedField(const char* name, QScrollBar* bar, const QString& unit, QLabel* readout)
+{
+    auto* field = new TypedValueEdit(
+        QString::fromLatin1(name),
+        [bar, unit](const QString& text) {
+            const TypedValue typed = readTypedValue(text, wholeNumberField(bar->minimum(), bar->maximum(), unit));
+            if (typed.position)
+                bar->setValue(*typed.position);
+            return typed.refusal;
+        },
+        [readout] {
+            // The adapt rate's readout is "Mu = n x 2<sup>-14</sup>": its number only.
+            const QString t = readout->text();
+            return t.startsWith(QLatin1String("Mu = ")) ? t.section(QLatin1Char(' '), 2, 2) : t;
+        });
+    field->follow(bar);
+    return field;
+}
+
 }  // namespace
 
 AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operator& op, const QString& suffix, QWidget* parent)
@@ -81,6 +104,7 @@ AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operat
     sizeGrid->addWidget(new QLabel(QStringLiteral("taps")), 1, 1);
     sizeGrid->addWidget(m_sizeTime, 1, 2);
     sizeGrid->addWidget(new QLabel(QStringLiteral("milliseconds")), 1, 3);
+    sizeGrid->addWidget(typedField("FilterSizeTyped", m_sizeBar, QStringLiteral("taps"), m_sizeLabel), 1, 4);
 
     // Prediction span or delay.
     m_spanBar = makeBar("HScroll2", twoChannel ? 0 : 1, kSpanMaximum, 1, 10);
@@ -93,6 +117,7 @@ AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operat
     spanGrid->addWidget(new QLabel(QStringLiteral("samples")), 1, 1);
     spanGrid->addWidget(m_spanTime, 1, 2);
     spanGrid->addWidget(new QLabel(QStringLiteral("milliseconds")), 1, 3);
+    spanGrid->addWidget(typedField("PSpanTyped", m_spanBar, QStringLiteral("samples"), m_spanLabel), 1, 4);
 
     // Adapt rate.
     m_rateBar = makeBar("HScroll3", 1, kAdaptRateMaximum, 1, kAdaptRateLargeStep);
@@ -102,7 +127,11 @@ AdaptiveFilterDialog::AdaptiveFilterDialog(bool twoChannel, Model& model, Operat
     auto* rateFrame = new QGroupBox(QStringLiteral("Adapt Rate"));
     auto* rateGrid = new QVBoxLayout(rateFrame);
     rateGrid->addWidget(m_rateBar);
-    rateGrid->addWidget(m_rateLabel);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(m_rateLabel);
+    rateRow->addStretch(1);
+    rateRow->addWidget(typedField("AdaptRateTyped", m_rateBar, QString(), m_rateLabel));
+    rateGrid->addLayout(rateRow);
 
     auto* bars = new QVBoxLayout;
     bars->addWidget(sizeFrame);

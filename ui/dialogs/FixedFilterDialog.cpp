@@ -1,6 +1,7 @@
 #include "FixedFilterDialog.h"
 
 #include "ResponsePlot.h"
+#include "TypedValueEdit.h"
 #include "ValueScrollBar.h"
 
 #include <QButtonGroup>
@@ -52,12 +53,25 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
         bar->setSteps(s.smallStep, s.largeStep);
         m_bars.push_back(bar);
         std::vector<QLabel*> readouts;
+        std::vector<QLabel*> units;
         const QString unit = QString::fromLatin1(s.unit);
         auto unitLabel = [&] {
             auto* label = new QLabel(unit);
             label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("dB/Octave")));
+            units.push_back(label);
             return label;
         };
+        // The typed value beside the readout (the "Upper:" slope of a pair).
+        auto* typed = new TypedValueEdit(
+            QString::fromLatin1(s.readoutName) + QStringLiteral("Typed"),
+            [this, i](const QString& text) {
+                const QString refusal = m_state.type(i, text);
+                if (refusal.isEmpty())
+                    refresh();
+                return refusal;
+            },
+            [this, i, pair = s.readout == ReadoutKind::SlopePair] { return m_state.readout(i, pair ? 1 : 0); });
+        m_typed.push_back(typed);
         grid->addWidget(bar, 0, 0);
         if (s.readout == ReadoutKind::SlopePair) {
             // "Lower:" and "Upper:" under the bar, each with its value and unit.
@@ -72,15 +86,18 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
                 row->addWidget(unitLabel());
                 readouts.push_back(value);
             }
+            row->addWidget(typed);
             row->addStretch(1);
             grid->addLayout(row, 1, 0, 1, 3);
         } else {
             QLabel* value = readoutLabel(QString::fromLatin1(s.readoutName));
             grid->addWidget(value, 0, 1);
             grid->addWidget(unitLabel(), 0, 2);
+            grid->addWidget(typed, 0, 3);
             readouts.push_back(value);
         }
         m_readouts.push_back(readouts);
+        m_units.push_back(units);
         controls->addWidget(frame);
         connect(bar, &ValueScrollBar::shownValueChanged, this, [this, i](int v) { sliderMoved(i, v); });
     }
@@ -102,6 +119,12 @@ FixedFilterDialog::FixedFilterDialog(int16_t filterType, Model& model, Operator&
         controls->addWidget(frame);
     }
     controls->addStretch(1);
+    // A typed value stands until any bar moves: the couplings and the slope readouts
+    // tie the values together.
+    for (TypedValueEdit* typed : m_typed) {
+        for (ValueScrollBar* bar : m_bars)
+            typed->follow(bar);
+    }
 
     m_plot = new ResponsePlot;
     m_plot->setMinimumSize(460, 300);
@@ -146,14 +169,19 @@ void FixedFilterDialog::refresh()
         const SliderRange r = m_state.range(i);
         m_bars[i]->setValueRange(r.minimum, r.maximum);
         m_bars[i]->setShownValue(m_state.value(i));
-        for (size_t k = 0; k < m_readouts[i].size(); ++k)
-            m_readouts[i][k]->setText(m_state.readout(i, static_cast<int>(k)));
+        for (size_t k = 0; k < m_readouts[i].size(); ++k) {
+            const QString text = m_state.readout(i, static_cast<int>(k));
+            m_readouts[i][k]->setText(text);
+            // "(Out)" stands alone: no unit beside it.
+            m_units[i][k]->setVisible(text != QLatin1String("(Out)"));
+        }
     }
     if (!m_harmonics.empty())
         m_harmonics[m_state.harmonicsOption()]->setChecked(true);
     m_updating = false;
 
-    const StageRecord edited = m_state.applied(record());
+    // The plot designs the record as normalisation will leave it once saved.
+    const StageRecord edited = m_state.normalised(m_model.table, m_configuration, m_stage);
     m_plot->showStage(edited);
 }
 

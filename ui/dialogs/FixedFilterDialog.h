@@ -15,6 +15,7 @@ class QRadioButton;
 namespace vx {
 
 class ResponsePlot;
+class TypedValueEdit;
 class ValueScrollBar;
 
 class FixedFilterDialog : public StageDialog {
@@ -30,6 +31,8 @@ public:
     // The scroll bar with the given object name ("HScroll1"), or null.
     ValueScrollBar* scrollBar(const char* objectName) const;
     ResponsePlot* plot() const { return m_plot; }
+    // The typed-value field of a slider.
+    TypedValueEdit* typedField(int slider) const { return m_typed[slider]; }
 
 private:
     void sliderMoved(int slider, int value);
@@ -41,6 +44,8 @@ private:
     FixedFilterState m_state;
     std::vector<ValueScrollBar*> m_bars;
     std::vector<std::vector<QLabel*>> m_readouts;
+    std::vector<std::vector<QLabel*>> m_units;
+    std::vector<TypedValueEdit*> m_typed;
     std::vector<QRadioButton*> m_harmonics;
     ResponsePlot* m_plot = nullptr;
     bool m_updating = false;

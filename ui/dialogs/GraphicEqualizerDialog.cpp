@@ -1,5 +1,8 @@
 #include "GraphicEqualizerDialog.h"
 
+#include "TypedValueEdit.h"
+#include "ui/rules/TypedValueRules.h"
+
 #include "ResponsePlot.h"
 
 #include "design/EqualizerEditing.h"
@@ -65,6 +68,21 @@ GraphicEqualizerDialog::GraphicEqualizerDialog(Model& model, Operator& op, const
         grid->addWidget(gain, 0, i + 1, Qt::AlignHCenter);
         grid->addWidget(slider, 1, i + 1, Qt::AlignHCenter);
         grid->addWidget(freq, 2, i + 1, Qt::AlignHCenter);
+        // The band's gain typed in dB (0 .. -40): set on the slider as a drag would.
+        auto* typed = new TypedValueEdit(
+            QStringLiteral("Gain%1Typed").arg(i),
+            [slider](const QString& text) {
+                TypedValueField f = wholeNumberField(0, kBandAttenuationMax, QStringLiteral("dB"));
+                f.readoutAt = [](int cut) { return -double(cut); };
+                const TypedValue typedValue = readTypedValue(text, f);
+                if (typedValue.position)
+                    slider->setValue(*typedValue.position);
+                return typedValue.refusal;
+            },
+            [gain] { return gain->text(); });
+        typed->follow(slider);
+        typed->setFixedWidth(gain->fontMetrics().horizontalAdvance(QStringLiteral("-40")) + 12);
+        grid->addWidget(typed, 3, i + 1, Qt::AlignHCenter);
         m_sliders[i] = slider;
         m_gains[i] = gain;
         connect(slider, &QSlider::valueChanged, this, [this, i](int v) { bandMoved(i, v); });

@@ -1,5 +1,8 @@
 #include "TapSplitDialog.h"
 
+#include "TypedValueEdit.h"
+#include "ui/rules/TypedValueRules.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,6 +97,23 @@ TapSplitDialog::TapSplitDialog(Model& model, Operator& op, QWidget* parent)
     layout->addWidget(caption);
     layout->addWidget(m_picture);
     layout->addWidget(m_slider);
+    // Stage 1's taps typed: set on the slider, so the split rule applies as to a drag.
+    m_typed = new TypedValueEdit(
+        QStringLiteral("Stage1TapsTyped"),
+        [this](const QString& text) {
+            const TypedValue typed =
+                readTypedValue(text, wholeNumberField(m_limits.minimum, m_limits.maximum, QStringLiteral("taps")));
+            if (typed.position)
+                m_slider->setValue(*typed.position);
+            return typed.refusal;
+        },
+        [this] { return QString::number(m_stage1); });
+    m_typed->follow(m_slider);
+    auto* typedRow = new QHBoxLayout;
+    typedRow->addStretch(1);
+    typedRow->addWidget(new QLabel(QStringLiteral("Stage 1 taps:")));
+    typedRow->addWidget(m_typed);
+    layout->addLayout(typedRow);
     layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

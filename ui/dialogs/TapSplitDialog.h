@@ -57,6 +57,7 @@ private:
     int m_stage1 = 0;
     int m_stage2 = 0;
     QSlider* m_slider = nullptr;
+    class TypedValueEdit* m_typed = nullptr;
     TapBarPicture* m_picture = nullptr;
     QPushButton* m_equal = nullptr;
     bool m_updating = false;

@@ -5,6 +5,7 @@
 #include "design/StageCaptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx {
 namespace {
@@ -87,13 +88,8 @@ SliderRange rangeFor(RangeRule rule, int stageTaps, int sampleRate, int maxFrequ
         return {0, 90};
     case R::CombDepth:
         return {10, 90};
-    case R::CombFundamental: {
-        const int span = stageTaps - kCombKernelLength;
-        // A comb stage always has at least 1000 taps; the guard only keeps a
-        // damaged record from dividing by zero.
-        const int low = span > 0 ? roundToInt(double(sampleRate) / span * 100.0) : 0;
-        return {low, roundToInt(double(sampleRate) / kCombKernelLength * 100.0)};
-    }
+    case R::CombFundamental:
+        return combFundamentalRange(stageTaps, sampleRate);
     case R::CombLimit:
         return {0, maxFrequency};  // the minimum is set from the fundamental
     }
@@ -150,6 +146,29 @@ int combLimitMinimumWhileMoving(int fundamentalHundredths)
     return 2 * whole + whole / 2;
 }
 
+SliderRange combFundamentalRange(int stageTaps, int sampleRate)
+{
+    const int high = roundToInt(double(sampleRate) / kCombKernelLength * 100.0);
+    const int span = stageTaps - kCombKernelLength;
+    // No comb fits a stage shorter than its kernel (a comb stage always has at least
+    // 1000 taps); the guard keeps a damaged record from dividing by zero.
+    if (span <= 0)
+        return {high, high};
+    // The design's period at a position, as it computes it from the saved float:
+    // the lowest position is the first whose period fits the stage.
+    auto period = [&](int hundredths) {
+        const float f0 = static_cast<float>(hundredths) / 100.0f;
+        return RoundHalfToEven(static_cast<double>(static_cast<float>(sampleRate)) / static_cast<double>(f0));
+    };
+    // A stage too short for even the highest fundamental's period keeps one position.
+    if (period(high) > span)
+        return {high, high};
+    int low = std::max(1, static_cast<int>(std::floor(double(sampleRate) / span * 100.0)));
+    while (low < high && period(low) > span)
+        ++low;
+    return {low, high};
+}
+
 int combModeCodeForOption(int option)
 {
     return option == 0 ? 3 : option == 1 ? 4 : 5;
@@ -189,6 +208,11 @@ FixedFilterState::FixedFilterState(const FixedFilterSpec& spec, const StageRecor
         case F::CombFundamental: v = m_loadedFundamental; break;
         }
         m_values[i] = std::clamp(v, m_ranges[i].minimum, m_ranges[i].maximum);
+        // A stored fundamental that rounds just below the lowest position that
+        // designs opens on that position and still counts as unchanged.
+        if (spec.sliders[i].field == F::CombFundamental && m_values[i] != m_loadedFundamental
+            && std::abs(m_values[i] - double(record.CombFundamental) * 100.0) < 1.0)
+            m_loadedFundamental = m_values[i];
     }
     // A stored pair closer than 100 Hz (which normalisation never leaves) is
     // brought apart as the upper slider's coupling would.
@@ -258,6 +282,43 @@ QString FixedFilterState::readout(int slider, int which) const
         return formatHundredths(static_cast<float>(v) / 100.0f);
     }
     return {};
+}
+
+TypedValueField FixedFilterState::typedField(int slider) const
+{
+    const FixedSliderSpec& s = m_spec->sliders[slider];
+    TypedValueField f;
+    f.minimum = m_ranges[slider].minimum;
+    f.maximum = m_ranges[slider].maximum;
+    f.unit = QString::fromLatin1(s.unit);
+    f.decimals = s.readout == K::NotchWidth || s.readout == K::SlotWidth || s.readout == K::Hundredths ? 2 : 0;
+    if (s.readout == K::IntegerOrOut)
+        f.zeroWord = QStringLiteral("(Out)");
+    const int which = s.readout == K::SlopePair ? 1 : 0;
+    // The readout with this slider at a position and the others as they are.
+    f.readoutAt = [probe = *this, slider, which](int position) mutable {
+        probe.m_values[slider] = position;
+        const QString text = probe.readout(slider, which);
+        return text == QLatin1String("(Out)") ? 0.0 : text.toDouble();
+    };
+    return f;
+}
+
+QString FixedFilterState::type(int slider, const QString& text)
+{
+    const TypedValue typed = readTypedValue(text, typedField(slider));
+    if (!typed.position)
+        return typed.refusal;
+    move(slider, *typed.position);
+    return {};
+}
+
+StageRecord FixedFilterState::normalised(const ConfigurationTable& table, int configuration, int stage) const
+{
+    ConfigurationTable copy = table;
+    saveTo(copy.at(configuration, stage));
+    NormaliseStage(copy, configuration, stage);
+    return copy.at(configuration, stage);
 }
 
 int FixedFilterState::fieldValue(FixedField field) const

@@ -6,6 +6,7 @@
 // applies the readouts, couplings and the close rules. The dialog only wires
 // scroll bars and labels to it.
 
+#include "TypedValueRules.h"
 #include "config/ConfigurationTable.h"
 
 #include <QString>
@@ -99,6 +100,11 @@ struct SliderRange {
     bool operator==(const SliderRange&) const = default;
 };
 
+// The fundamental slider's range in hundredths of a hertz for a stage of
+// `stageTaps`: from the lowest position whose comb period still fits the stage
+// (fs / (N - 99) rounded up, not to the nearest) to round(fs / 99 * 100).
+SliderRange combFundamentalRange(int stageTaps, int sampleRate);
+
 // The values of one fixed-filter dialog from load to close.
 class FixedFilterState {
 public:
@@ -124,12 +130,22 @@ public:
     // Text of a slider's readout; `which` 1 is the "Upper:" readout of a pair.
     QString readout(int slider, int which = 0) const;
 
+    // The typed-value field beside a slider's readout (the "Upper:" slope of a
+    // pair), in the readout's unit.
+    TypedValueField typedField(int slider) const;
+    // A typed value: moved to as the slider would be (clamps and couplings). Returns
+    // the refusal, empty when the value was taken.
+    QString type(int slider, const QString& text);
+
     // True when closing without OK must ask before saving.
     bool differsFrom(const StageRecord& record) const;
     // Writes the edited fields, and only those, into `record`.
     void saveTo(StageRecord& record) const;
     // `base` with the edited fields: the record the design sees for the live plot.
     StageRecord applied(const StageRecord& base) const;
+    // The edited stage as normalisation would leave it in `table`: what the live
+    // plot designs, as the saved record will later be programmed.
+    StageRecord normalised(const ConfigurationTable& table, int configuration, int stage) const;
 
 private:
     int fieldValue(FixedField field) const;

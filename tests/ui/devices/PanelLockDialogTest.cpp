@@ -3,12 +3,15 @@
 
 #include "tests/support/DeviceWindowFixture.h"
 #include "ui/devices/PanelLockDialog.h"
+#include "ui/dialogs/TypedValueEdit.h"
+#include "ui/dialogs/ValueScrollBar.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSerialPort>
 #include <QTest>
 
@@ -37,8 +40,8 @@ TEST_F(PanelLockDialogTest, LoadShowsTheSessionAndItsLockOptionsEnabling)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vorantix IV Panel Lock Settings"));
     EXPECT_TRUE(dialog->lockOption(1)->isChecked());
     EXPECT_TRUE(dialog->modeOption(5)->isChecked());
-    EXPECT_EQ(dialog->leftLevelScroll()->value(), 150);
-    EXPECT_EQ(dialog->rightLevelScroll()->value(), 230);
+    EXPECT_EQ(dialog->leftLevelScroll()->shownValue(), 150);
+    EXPECT_EQ(dialog->rightLevelScroll()->shownValue(), 230);
     EXPECT_EQ(dialog->rightLevelLabel()->text(), QStringLiteral("19.5 dB"));
     // Lock 1: the mode options, not the levels.
     EXPECT_TRUE(dialog->modeOption(0)->isEnabled());
@@ -55,7 +58,7 @@ TEST_F(PanelLockDialogTest, LockOptionsSwitchTheControlsButKeepTheirValues)
     EXPECT_TRUE(dialog->leftLevelScroll()->isEnabled());
     EXPECT_TRUE(dialog->retrieveButton()->isEnabled());
     EXPECT_TRUE(dialog->rightLevelLabel()->isVisible());
-    dialog->leftLevelScroll()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QTest::keyClick(dialog->leftLevelScroll(), Qt::Key_PageUp);
     EXPECT_EQ(dialog->working().InputLevel[0], 160);
     EXPECT_EQ(dialog->leftLevelLabel()->text(), QStringLiteral("-15.5 dB"));
 
@@ -134,8 +137,8 @@ TEST_F(PanelLockDialogTest, RetrieveTakesTheUnitsLevelsButNotItsLockAndFreesTheP
     dialog->lockOption(2)->click();
     dialog->retrieveButton()->click();
     EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
-    EXPECT_EQ(dialog->leftLevelScroll()->value(), 140);
-    EXPECT_EQ(dialog->rightLevelScroll()->value(), 200);
+    EXPECT_EQ(dialog->leftLevelScroll()->shownValue(), 140);
+    EXPECT_EQ(dialog->rightLevelScroll()->shownValue(), 200);
     EXPECT_EQ(dialog->working().InputLevel, (std::array<int16_t, 2>{140, 200}));
     EXPECT_EQ(dialog->working().ModeSwitch, 5);
     EXPECT_EQ(dialog->working().PanelLock, 2);
@@ -174,10 +177,103 @@ TEST_F(PanelLockDialogTest, RetrieveWithoutAUnitSaysCommPortError)
     dialog->lockOption(2)->click();
     dialog->retrieveButton()->click();
     ASSERT_EQ(titles(), QStringList{"COMM Port Error!"});
+    EXPECT_EQ(op.messages[0].text, QStringLiteral("Communication Error.  Please make sure that the Vorantix is plugged "
+                                                  "in, turned on, and connected to the computer"));
     EXPECT_EQ(op.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(op.messages[0].buttons, Buttons::Ok);
     EXPECT_EQ(dialog->working().InputLevel, (std::array<int16_t, 2>{150, 230}));
     EXPECT_TRUE(dialog->isEnabled());
     EXPECT_EQ(busy, (QList<bool>{true, false}));
+}
+
+// The level bars show 255 at the top: the up arrow key, the upper arrow button and a
+// click in the trough above the handle all raise the level.
+TEST_F(PanelLockDialogTest, LevelBarsMoveTheWayTheyShow)
+{
+    dialog->lockOption(2)->click();
+    ValueScrollBar* bar = dialog->leftLevelScroll();
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    struct Step {
+        std::function<void()> act;
+        int level;
+    };
+    const std::vector<Step> steps{
+        {[&] { QTest::keyClick(bar, Qt::Key_Up); }, 151},
+        {[&] { QTest::keyClick(bar, Qt::Key_Down); }, 150},
+        {[&] { QTest::keyClick(bar, Qt::Key_PageUp); }, 160},
+        {[&] { QTest::keyClick(bar, Qt::Key_PageDown); }, 150},
+        {[&] { QTest::keyClick(bar, Qt::Key_Right); }, 151},
+        {[&] { QTest::keyClick(bar, Qt::Key_End); }, 255},
+        {[&] { QTest::keyClick(bar, Qt::Key_Home); }, 128},
+        // The arrow button at the top, then a click in the trough near the top.
+        {[&] { QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 4)); }, 129},
+        {[&] { QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 4)); }, 139},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].act();
+        EXPECT_EQ(bar->shownValue(), steps[i].level) << "step " << i;
+        EXPECT_EQ(dialog->working().InputLevel[0], steps[i].level) << "step " << i;
+    }
+    EXPECT_EQ(dialog->leftLevelLabel()->text(), LevelReadout(139));
+}
+
+TEST_F(PanelLockDialogTest, TabReachesBothLevelBarsAndTheirTypedFields)
+{
+    dialog->lockOption(2)->click();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->lockOption(2)->setFocus();
+    QList<QWidget*> reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget());
+    }
+    const qsizetype left = reached.indexOf(dialog->leftLevelScroll());
+    const qsizetype right = reached.indexOf(dialog->rightLevelScroll());
+    ASSERT_GE(left, 0);
+    ASSERT_GT(right, left);
+    EXPECT_GE(reached.indexOf(dialog->levelField(0)), 0);
+    EXPECT_GE(reached.indexOf(dialog->levelField(1)), 0);
+}
+
+TEST_F(PanelLockDialogTest, TypedLevelsGoThroughTheBarOrAreRefused)
+{
+    dialog->lockOption(2)->click();
+    TypedValueEdit* field = dialog->levelField(1);
+    field->setText(QStringLiteral("-15.5 dB"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(field->refusal().isEmpty());
+    EXPECT_EQ(dialog->rightLevelScroll()->shownValue(), 160);
+    EXPECT_EQ(dialog->working().InputLevel[1], 160);
+    EXPECT_EQ(field->text(), QStringLiteral("-15.5"));
+    EXPECT_TRUE(dialog->isVisible()) << "Return in the field does not press OK";
+
+    field->setText(QStringLiteral("40"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->refusal(), QStringLiteral("\"40\" is not a value here: enter -31.5 to 32.0 dB."));
+    EXPECT_EQ(dialog->working().InputLevel[1], 160);
+    EXPECT_TRUE(op.messages.isEmpty());
+}
+
+// The operator closes the dialog while Retrieve waits for the unit: the dialog stays
+// until the read has ended, then closes as the close box does, with the levels read.
+TEST_F(PanelLockDialogTest, CloseDuringRetrieveWaitsForTheReadAndKeepsItsLevels)
+{
+    startUnit({"--levels", "140,200", "--slow-replies", "300"}, 1);
+    dialog->lockOption(2)->click();
+    bool closedDuringRead = false;
+    QTimer::singleShot(400, dialog.get(), [&] {
+        closedDuringRead = !dialog->isEnabled();
+        dialog->close();
+        EXPECT_TRUE(dialog->isVisible()) << "closed before the read ended";
+    });
+    dialog->retrieveButton()->click();
+    EXPECT_TRUE(closedDuringRead);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->closedBy(), PanelLockClose::CloseBox);
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
+    EXPECT_EQ(model.settings.InputLevel, (std::array<int16_t, 2>{140, 200}));
+    EXPECT_EQ(model.settings.PanelLock, 2);
 }
 
 }  // namespace

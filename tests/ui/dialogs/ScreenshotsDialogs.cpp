@@ -11,6 +11,7 @@
 #include "ui/dialogs/FixedFilterDialog.h"
 #include "ui/dialogs/ResponsePlot.h"
 #include "ui/dialogs/SpectralDropDialog.h"
+#include "ui/dialogs/TypedValueEdit.h"
 #include "ui/dialogs/ValueScrollBar.h"
 
 #include "config/ConfigurationTable.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QMouseEvent>
@@ -173,6 +175,34 @@ int main(int argc, char** argv)
     {
         vx::SpectralDropDialog d;
         ok &= save(&d, dir, "dialog-spectral-drop.png");
+    }
+    {
+        // From the keyboard: 1000 typed beside the cutoff and taken, then Tab on to
+        // the slope bar, which shows its focus frame (a bar that moved would empty
+        // the typed field); taken with the window frame
+        // (title bar and its buttons) as the window manager draws it.
+        stageModel(model, 3, 1, vx::kLowpass);
+        vx::LowpassDialog d(model, op, QStringLiteral(" Stage 1"));
+        d.show();
+        d.activateWindow();
+        (void)QTest::qWaitForWindowActive(&d);
+        vx::TypedValueEdit* cutoff = d.typedField(0);
+        cutoff->setFocus();
+        QTest::keyClicks(cutoff, QStringLiteral("1000"));
+        QTest::keyClick(cutoff, Qt::Key_Return);
+        QTest::keyClick(cutoff, Qt::Key_Tab);
+        QApplication::processEvents();
+        QTest::qWait(300);
+        const QRect frame = d.frameGeometry();
+        const QString path = dir.filePath(QStringLiteral("dialog-keyboard-typed.png"));
+        const QPixmap shot = d.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (!shot.save(path)) {
+            std::fprintf(stderr, "screenshots_dialogs: cannot write %s\n", qPrintable(path));
+            ok = false;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+        d.hide();
     }
     return ok ? 0 : 1;
 }
