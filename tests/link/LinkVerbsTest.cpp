@@ -75,13 +75,14 @@ TEST_F(LinkVerbs, ProgramRunsTheWholeSequenceAndExitsZeroOnSuccess)
 
 TEST_F(LinkVerbs, ProgramWhoseChecksumReportDisagreesFailsAndSaysSo)
 {
-    // The program shows no message box for this failure; the tool must not end silently.
+    // The unit took the image but did not confirm it: the tool must not end silently.
     startUnit({"--corrupt-filter-checksum"});
     const CliRun r = cli({"program", settingsFile(1), "--yes"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.contains("Success!"));
-    EXPECT_TRUE(r.err.contains("vorantix-cli: the Vorantix IV's filter checksum report was missing or did not "
-                               "match the data sent"))
+    EXPECT_TRUE(r.err.contains("Filter Checksum Error: The Vorantix IV did not confirm the coefficients it "
+                               "received: its filter checksum does not match the data sent.\nThe filters stored "
+                               "in the Vorantix IV may not be valid.\nProgram the Vorantix IV again.\n"))
         << r.err.toStdString();
 }
 
@@ -202,6 +203,7 @@ TEST_P(UpdateFirmwareVerb, SendsTheFileOnlyToAnOlderUnitAndAcceptsItsChecksumRep
         EXPECT_TRUE(u.storedFirmware().isEmpty());
         EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), versionBefore);
         EXPECT_TRUE(r.outText().startsWith("firmware is current; nothing sent")) << r.outText().toStdString();
+        EXPECT_FALSE(r.err.contains("Confirming Checksum")) << "nothing was sent, so there is no checksum";
     }
 }
 

@@ -55,12 +55,18 @@ TransferWindow::TransferWindow(QWidget* over) : QWidget(nullptr, kNoCloseBox), m
     m_port = new QLabel(m_commInfo);
     m_port->setObjectName(QStringLiteral("PortLabel"));
     m_port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Shown while the port search runs: the port asked and the attempt.
+    m_search = new QLabel(m_commInfo);
+    m_search->setObjectName(QStringLiteral("SearchLabel"));
+    m_search->setWordWrap(true);
+    m_search->hide();
 
     auto* info = new QGridLayout(m_commInfo);
     info->addWidget(m_progress, 0, 0, 1, 3);
     info->addWidget(packetCaption, 1, 0);
     info->addWidget(m_packet, 1, 1);
     info->addWidget(m_port, 1, 2);
+    info->addWidget(m_search, 2, 0, 1, 3);
     info->setColumnStretch(1, 1);
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -129,6 +135,12 @@ void TransferWindow::setShown(bool shown)
         hide();
         return;
     }
+    m_shownForSearch = false;  // the operation shows it: it stays after the search
+    showOverMainWindow();
+}
+
+void TransferWindow::showOverMainWindow()
+{
     if (!m_placed) {
         centreOver(this, m_over);
         m_placed = true;
@@ -139,6 +151,50 @@ void TransferWindow::setShown(bool shown)
     }
     show();
     raise();
+}
+
+void TransferWindow::searchProgress(const PortSearchStep& step)
+{
+    if (!m_searching) {
+        m_searching = true;
+        m_search->show();
+        if (isHidden()) {
+            // An operation that shows no window of its own: this one stands in for the
+            // search only, with Cancel usable even over a modal dialog.
+            m_shownForSearch = true;
+            const QString finding = QStringLiteral("Finding Vorantix IV");
+            setWindowTitle(finding);
+            m_commInfo->setTitle(finding);
+            m_cancel->setToolTip(QStringLiteral("Stop looking for the Vorantix IV"));
+            m_cancel->setEnabled(true);
+            setWindowModality(Qt::ApplicationModal);
+            adjustSize();
+            showOverMainWindow();
+        }
+    }
+    m_search->setText(PortSearchText(step));
+    m_progress->setRange(0, qMax(1, step.total()));
+    m_progress->setValue(qBound(0, step.done(), step.total()));
+}
+
+void TransferWindow::searchEnded(bool)
+{
+    if (!m_searching)
+        return;
+    m_searching = false;
+    m_search->hide();
+    m_search->clear();
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    if (m_shownForSearch) {
+        m_shownForSearch = false;
+        hide();
+        setWindowModality(Qt::NonModal);
+        setWindowTitle(QStringLiteral("Transferring Filters"));
+        m_cancel->setToolTip(QStringLiteral("Stop coefficient transfer"));
+        m_placed = false;
+    }
+    adjustSize();
 }
 
 void TransferWindow::Update_frmMain_ComMenu(int port)

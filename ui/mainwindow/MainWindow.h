@@ -16,7 +16,6 @@
 #include <memory>
 
 class QAction;
-class QActionGroup;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -80,13 +79,19 @@ public:
     Operator& op() { return m_op; }
     SignalChainWidget* signalChain() const { return m_chain; }
 
+    // The caption: the session's file and whether it has unsaved changes.
+    void updateCaption();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     // File commands.
     void newFile();
     void openFile();
+    void openRecentFile(int index);
+    void saveFile();
     void saveFileAs();
     void exitProgram();
     void choosePort(int port);
@@ -132,6 +137,8 @@ private:
     void updatePicture();
     void selectFirstTab();
     void closeOtherWindows();
+    void updateRecentFiles();
+    void tellStartupNotices();
 
     Model& m_model;
     Operator& m_op;
@@ -141,11 +148,16 @@ private:
     bool m_contentDisabled = false;
     bool m_pointerOverridden = false;
     bool m_closed = false;
+    bool m_shownOnce = false;
+    QString m_keptLastSession;  // where the start-up load set an unreadable last session aside
 
     // Menus.
     QAction* m_mnuFileNew = nullptr;
     QAction* m_mnuFileOpen = nullptr;
+    QAction* m_mnuFileSave = nullptr;
     QAction* m_mnuFileSaveAs = nullptr;
+    std::array<QAction*, 4> m_mnuFileRecent{};
+    QAction* m_recentSeparator = nullptr;
     QAction* m_mnuFileProgram = nullptr;
     QAction* m_mnuFilePanelLock = nullptr;
     QAction* m_mnuFileExit = nullptr;
@@ -158,7 +170,6 @@ private:
     QAction* m_mnuHelpSearch = nullptr;
     QAction* m_mnuHelpAbout = nullptr;
     std::array<QAction*, 9> m_mnuCom{};
-    QActionGroup* m_comGroup = nullptr;
 
     // Tool row.
     QToolButton* m_programButton = nullptr;

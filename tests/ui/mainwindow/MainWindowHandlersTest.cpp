@@ -384,7 +384,7 @@ TEST(MainWindowFileCommands, OpenReadsTheFileShowsTheFirstTabAndNamesTheWindow)
     EXPECT_TRUE(h.op.messages.isEmpty());
 }
 
-TEST(MainWindowFileCommands, OpenOfAForeignFileStillNamesTheWindowAndShowsTheFirstTab)
+TEST(MainWindowFileCommands, OpenOfAForeignFileKeepsTheCaptionAndShowsTheFirstTab)
 {
     MainWindowHarness h;
     ASSERT_TRUE(test::writeFile(h.path("notes.vrx"), "\"Something else\"\r\n"));
@@ -398,7 +398,8 @@ TEST(MainWindowFileCommands, OpenOfAForeignFileStillNamesTheWindowAndShowsTheFir
     EXPECT_EQ(h.op.messages[0].title, "File Open Error");
     EXPECT_TRUE(h.op.messages[0].beepedBefore);
     EXPECT_EQ(h.model.table, before);
-    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - notes.vrx");
+    // The caption names only a file really read; the edit before stays unsaved.
+    EXPECT_EQ(h.window().windowTitle(), "*Vorantix IV Configuration Software");
     EXPECT_EQ(h.find<QTabBar>("ConfigurationTabs")->currentIndex(), 0);
 }
 
@@ -498,12 +499,26 @@ TEST(MainWindowStartUp, LastSessionRestoresTheTableAndThePort)
 TEST(MainWindowStartUp, AForeignLastSessionIsReportedThenNewSettings)
 {
     MainWindowHarness h({QByteArray("\"Not a settings file\"\r\n4\r\n")});
-    ASSERT_EQ(h.op.messages.size(), 1);
+    QCoreApplication::processEvents();  // the notice follows the shown window
+    ASSERT_EQ(h.op.messages.size(), 2);
     EXPECT_EQ(h.op.messages[0].text, QDir::currentPath() + "/Last Session.vrx is not valid file.");
     EXPECT_EQ(h.op.messages[0].title, "File Open Error");
     EXPECT_EQ(h.op.messages[0].icon, Icon::Critical);
+    // Where the unreadable file was kept, once, after the window shows.
+    EXPECT_EQ(h.op.messages[1].text,
+              QDir::currentPath() + "/Last Session.vrx could not be read, so the program started with the New "
+                                    "settings.  The file has been kept as "
+                  + QDir::currentPath() + "/Last Session (unreadable).vrx.");
+    EXPECT_EQ(h.op.messages[1].title, "Last Session Kept");
+    EXPECT_EQ(h.op.messages[1].icon, Icon::Information);
+    EXPECT_TRUE(QFile::exists(h.path("Last Session (unreadable).vrx")));
+    h.window().hide();
+    h.window().show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.op.messages.size(), 2) << "told once";
     EXPECT_EQ(h.model.table, newTable());
     EXPECT_EQ(h.model.settings.iCommPort, 1);
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV Configuration Software");
 }
 
 // ---- Port menu ----------------------------------------------------------------------------
