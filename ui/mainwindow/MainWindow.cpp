@@ -848,16 +848,19 @@ void MainWindow::editPanelLock()
 void MainWindow::unlockPanel()
 {
     PanelCommandFromWindow(*m_device, PanelCommand::Unlock);
+    updateCaption();
 }
 
 void MainWindow::lockModeSwitch()
 {
     PanelCommandFromWindow(*m_device, PanelCommand::LockModeSwitch);
+    updateCaption();
 }
 
 void MainWindow::lockAll()
 {
     PanelCommandFromWindow(*m_device, PanelCommand::LockAll);
+    updateCaption();
 }
 
 void MainWindow::startTapscope()

@@ -5,6 +5,7 @@
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/MainWindowHarness.h"
 
+#include "config/Preferences.h"
 #include "config/SettingsFile.h"
 #include "ui/mainwindow/SignalChainWidget.h"
 #include "tests/support/TestFiles.h"
@@ -464,6 +465,100 @@ TEST(MainWindowFileCommands, ClosingTheWindowClosesItsOtherWindowsFirst)
     EXPECT_FALSE(tool->isVisible());
     EXPECT_FALSE(loose.isVisible());
     EXPECT_TRUE(QFile::exists(h.path("Last Session.vrx")));
+}
+
+// ---- What is saved: caption, Save, recent files, the exit save that fails ------------------
+
+TEST(MainWindowSession, CaptionMarksEditsUntilSavedAndSaveWritesTheFileWithoutAsking)
+{
+    MainWindowHarness h;
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV Configuration Software");
+    ASSERT_TRUE(h.click("optLimiterIn"));
+    EXPECT_EQ(h.window().windowTitle(), "*Vorantix IV Configuration Software");
+
+    // Save without a file is Save As; ".vrx" is added to the typed name.
+    h.op.files = {h.path("mine")};
+    ASSERT_TRUE(h.trigger("mnuFileSave"));
+    ASSERT_EQ(h.op.fileRequests.size(), 1);
+    EXPECT_EQ(h.op.fileRequests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx");
+    EXPECT_EQ(test::readFile(h.path("mine.vrx")), SettingsFileBytes(h.model));
+
+    ASSERT_TRUE(h.clickTab(4));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx") << "choosing a tab is no edit";
+    ASSERT_TRUE(h.chooseStageType(1, kBandpass));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - *mine.vrx");
+    ASSERT_TRUE(h.trigger("mnuFileSave"));
+    EXPECT_EQ(h.op.fileRequests.size(), 1) << "no dialog";
+    EXPECT_TRUE(h.op.messages.isEmpty()) << "no overwrite question";
+    EXPECT_EQ(test::readFile(h.path("mine.vrx")), SettingsFileBytes(h.model));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx");
+
+    // The Save tool button is still Save As, and Save takes no shortcut from the others.
+    ASSERT_TRUE(h.click("SaveButton"));
+    EXPECT_EQ(h.op.fileRequests.size(), 2);
+    EXPECT_TRUE(h.find<QAction>("mnuFileSave")->shortcut().isEmpty());
+    EXPECT_EQ(h.find<QAction>("mnuFileSaveAs")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    ASSERT_TRUE(h.click("opt10dBAgc"));
+    ASSERT_TRUE(h.trigger("mnuFileNew"));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV Configuration Software");
+}
+
+TEST(MainWindowSession, RecentFilesMenuListsTheFilesOpenedOrSavedAndOpensThem)
+{
+    preferences::remove(QStringLiteral("files/recent"));  // what earlier tests saved
+    QString first;
+    {
+        MainWindowHarness h;
+        ASSERT_TRUE(h.click("optLimiterIn"));
+        first = h.path("first.vrx");
+        h.op.files = {first};
+        ASSERT_TRUE(h.trigger("mnuFileSaveAs"));
+        EXPECT_TRUE(h.find<QAction>("mnuFileRecent1")->isVisible());
+        EXPECT_EQ(h.find<QAction>("mnuFileRecent1")->text(), "&1 " + first);
+        EXPECT_FALSE(h.find<QAction>("mnuFileRecent2")->isVisible());
+        // A copy, so that the next window starts from a file the list names.
+        ASSERT_TRUE(QFile::copy(first, QDir::tempPath() + "/vx-recent-first.vrx"));
+    }
+    const QString copy = QDir::tempPath() + "/vx-recent-first.vrx";
+    MainWindowHarness h;
+    ASSERT_TRUE(test::writeFile(h.path("second.vrx"), test::readFile(copy)));
+    QFile::remove(copy);
+    h.op.files = {h.path("second.vrx")};
+    ASSERT_TRUE(h.trigger("mnuFileOpen"));
+    EXPECT_EQ(h.find<QAction>("mnuFileRecent1")->text(), "&1 " + h.path("second.vrx"));
+    EXPECT_EQ(h.find<QAction>("mnuFileRecent2")->text(), "&2 " + first) << "kept from the earlier run";
+
+    // The earlier run's folder is gone: the item says so and leaves the list.
+    ASSERT_TRUE(h.trigger("mnuFileRecent2"));
+    ASSERT_EQ(h.op.messages.size(), 1);
+    EXPECT_EQ(h.op.messages[0].text, first + " is not valid file.");
+    EXPECT_FALSE(h.find<QAction>("mnuFileRecent2")->isVisible());
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - second.vrx");
+    ASSERT_TRUE(h.click("optLimiterIn"));
+    ASSERT_TRUE(h.trigger("mnuFileNew"));
+    ASSERT_TRUE(h.trigger("mnuFileRecent1"));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - second.vrx");
+    EXPECT_TRUE(h.checked("optLimiterIn")) << "the file's settings are shown";
+}
+
+TEST(MainWindowSession, ExitSaveThatFailsNamesTheFileAndOffersSaveAs)
+{
+    MainWindowHarness h;
+    ASSERT_TRUE(h.click("optLimiterIn"));
+    h.model.StartupDirectory = h.path("gone");  // the start-up folder went away
+    h.op.answers = {Answer::Yes};
+    h.op.files = {h.path("kept")};
+    ASSERT_TRUE(h.trigger("mnuFileExit"));
+    EXPECT_FALSE(h.window().isVisible());
+    ASSERT_EQ(h.op.messages.size(), 1);
+    EXPECT_EQ(h.op.messages[0].text, "The session could not be saved in " + h.path("gone/Last Session.vrx")
+                                         + ": the folder does not exist.\r\rDo you want to save it under another "
+                                           "name?  Yes chooses the file; No exits without saving the session.");
+    EXPECT_EQ(h.op.messages[0].title, "Session Not Saved");
+    EXPECT_EQ(h.op.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(test::readFile(h.path("kept.vrx")), SettingsFileBytes(h.model));
 }
 
 // ---- Start-up load -------------------------------------------------------------------------
