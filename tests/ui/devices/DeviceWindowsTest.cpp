@@ -217,6 +217,70 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every port search shows the port and attempt it is on, and Cancel ends it as a search
+// that found no unit, with the port released.
+struct CancelledSearchCase {
+    const char* name;
+    // Runs the command; returns what the operator is told at the end.
+    std::function<QString(const DeviceWindowContext&, ScriptedOperator&)> run;
+    const char* told;
+};
+class CancelledPortSearch : public DeviceWindowTest, public ::testing::WithParamInterface<CancelledSearchCase> {};
+
+TEST_P(CancelledPortSearch, ShowsThePortAndAttemptAndEndsAsNoUnitFound)
+{
+    VirtualUnit& u = startUnit({"--silent", "--verbose"}, 1);
+    model.settings.iCommPort = 1;
+    QString shownText;
+    QString shownTitle;
+    bool cancelUsable = false;
+    WhenShown<TransferWindow> canceller(
+        [](TransferWindow& w) { return w.searching() && w.searchLabel()->text().contains("attempt 2"); },
+        [&](TransferWindow& w) {
+            shownText = w.searchLabel()->text();
+            shownTitle = w.windowTitle();
+            cancelUsable = w.cancelButton()->isVisible() && w.cancelButton()->isEnabled();
+            QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
+        });
+    EXPECT_EQ(GetParam().run(context, op), QString::fromLatin1(GetParam().told));
+    ASSERT_TRUE(canceller.fired());
+    EXPECT_EQ(shownText, "Looking for the Vorantix IV on COM 1 (port 1 of 9, attempt 2 of 3)");
+    EXPECT_TRUE(cancelUsable);
+    if (std::string(GetParam().name) != "Program")
+        EXPECT_EQ(shownTitle, "Finding Vorantix IV") << "shown for the search alone";
+    EXPECT_LE(u.standardError().count(QStringLiteral("command ?PLR")), 2) << "no query after Cancel";
+    EXPECT_TRUE(portIsFree(u));
+    EXPECT_EQ(model.settings.iCommPort, 1);
+    EXPECT_TRUE(mainWindow.widget.isEnabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TransferWindow*>(w) && w->isVisible()) << "the search window is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CancelledPortSearch,
+    ::testing::Values(
+        CancelledSearchCase{"Program",
+                            [](const DeviceWindowContext& c, ScriptedOperator& op) {
+                                op.answers = {Answer::Yes};
+                                EXPECT_EQ(ProgramFromWindow(c), ProgrammingOutcome::Failed);
+                                return op.titles().join('|');
+                            },
+                            "Program All Filters?|Communications Error!"},
+        CancelledSearchCase{"LockAll",
+                            [](const DeviceWindowContext& c, ScriptedOperator& op) {
+                                EXPECT_FALSE(PanelCommandFromWindow(c, PanelCommand::LockAll));
+                                return op.titles().join('|');
+                            },
+                            "Communications Error!"},
+        CancelledSearchCase{"About",
+                            [](const DeviceWindowContext& c, ScriptedOperator&) {
+                                AboutBox about(c);
+                                about.queryUnit();
+                                return about.firmwareLabel()->text();
+                            },
+                            "Vorantix IV not powered ON or \nCOM Port not properly configured."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DeviceWindowTest, AboutShowsTheUnitsFirmwareVersionAndFreesThePort)
 {
     VirtualUnit& u = startUnit({"--firmware-version", "0001.0002"});
