@@ -13,7 +13,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tapscope"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(vx::tapscope::text::kWindowCaption));
+    // No application display name: the platform would append it to every window and
+    // message title.
     QApplication::setApplicationVersion(QString::fromLatin1(vx::tapscope::text::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("tapscope"));
 
