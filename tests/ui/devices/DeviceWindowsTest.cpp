@@ -20,6 +20,7 @@
 #include <QSerialPort>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 namespace vx {
 namespace {
@@ -380,6 +381,28 @@ TEST_F(ManualUpdateWindowTest, AsksFirstAndStaysUsableWhileTheMainWindowIsDisabl
     EXPECT_EQ(busy, (QList<bool>{true, false}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
+}
+
+TEST_F(ManualUpdateWindowTest, ShowsTheStepsWholeAndStaysAboveTheMainWindow)
+{
+    QPointer<ManualUpdateWindow> w = open();
+    ASSERT_TRUE(w);
+    const QStringList steps{
+        "To begin the manual firmware download first turn OFF the Vorantix IV.  Ensure that the RS-232 cable is "
+        "properly attached and that the correct COM Port is configured in the Configuration Software.",
+        "Next, turn the Mode Selector Switch to the BYPASS position.  ",
+        "Click Next to Continue.",
+        "Now press and hold the CLEAR button on the Vorantix IV front panel while powering ON the Vorantix IV unit.  "
+        "Continue to hold the CLEAR button without releasing it until the \"Upgrading Firmware\" window appears."};
+    for (int n = 1; n <= 4; ++n) {
+        auto* label = w->findChild<QLabel*>(QStringLiteral("Step%1Label").arg(n));
+        ASSERT_TRUE(label) << n;
+        EXPECT_EQ(label->text(), steps[n - 1]) << "step " << n;
+    }
+    // A window the disabled main window could cover would leave no way back.
+    ASSERT_TRUE(w->windowHandle());
+    EXPECT_EQ(w->windowHandle()->transientParent(), mainWindow.widget.windowHandle());
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
 }
 
 TEST_F(ManualUpdateWindowTest, DeclinedQuestionOpensNothing)
