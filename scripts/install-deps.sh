@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libsoxr-dev libfftw3-dev sox
   lrzsz socat locales python3
-  xvfb xauth
+  xvfb xauth openbox
   clang libclang-rt-14-dev
 )
 

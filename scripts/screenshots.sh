@@ -12,7 +12,7 @@ usage() {
 Usage: scripts/screenshots.sh [output-folder]
 
 Builds the screenshot drivers (build/tests/screenshots_*) and runs each on a virtual
-X server (Xvfb), writing PNG files into output-folder (default docs/screenshots/).
+X server (Xvfb) with a window manager (openbox), writing PNG files into output-folder (default docs/screenshots/).
 Installs what is missing first (scripts/install-deps.sh).
 
   -h, --help    print this help and exit
@@ -50,7 +50,10 @@ status=0
 for driver in build/tests/screenshots_*; do
   [ -x "$driver" ] || continue
   echo "== $driver"
-  if ! xvfb-run -a -s "-screen 0 1600x1200x24" "$driver" "$out"; then
+  # A window manager frames the windows, as on a desktop (the framed pictures need it).
+  if ! xvfb-run -a -s "-screen 0 1600x1200x24" sh -c \
+      'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; rc=$?; kill $wm 2>/dev/null; exit $rc' \
+      "$driver" "$out"; then
     echo "$driver failed" >&2
     status=1
   fi
