@@ -7,6 +7,8 @@
 #include "tests/support/MainWindowHarness.h"
 
 #include "link/TransferView.h"
+#include "ui/devices/AboutBox.h"
+#include "ui/devices/DeviceWindowContext.h"
 #include "ui/devices/TransferWindow.h"
 
 #include <QApplication>
@@ -68,6 +70,12 @@ int main(int argc, char** argv)
         search.searchProgress(step);
         ok = ok && saveFramed(search, out, QStringLiteral("devwin-port-search.png"));
         search.searchEnded(false);
+
+        // The About box (no unit: its search finds nothing), its whole title in the bar.
+        vx::DeviceWindowContext context{h.model, h.op, &h.window(), &h.window(), {}, {}};
+        vx::AboutBox about(context, &h.window());
+        about.show();
+        ok = ok && saveFramed(about, out, QStringLiteral("devwin-about-framed.png"));
     }
     return ok ? 0 : 1;
 }
