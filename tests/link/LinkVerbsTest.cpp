@@ -157,6 +157,23 @@ TEST_F(LinkVerbs, FirmwareVersionPrintsTheLongForm)
     EXPECT_EQ(r.outText().trimmed(), QStringLiteral("0002.0011"));
 }
 
+TEST_F(LinkVerbs, PortSearchShowsEachPortAndAttemptOnOneLineOfStderr)
+{
+    VirtualUnit silent({"--silent"});
+    ASSERT_TRUE(silent.start()) << silent.standardError().toStdString();
+    ports.point(1, silent.devicePath());
+    startUnit({"--firmware-version", "02.11"}, 2);
+    const CliRun r = cli({"firmware-version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* step : {"\rLooking for the Vorantix IV on COM 1 (port 1 of 9, attempt 1 of 3)",
+                             "\rLooking for the Vorantix IV on COM 1 (port 1 of 9, attempt 3 of 3)",
+                             "\rLooking for the Vorantix IV on COM 2 (port 2 of 9, attempt 1 of 3)"})
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(step))) << step << "\n" << r.err.toStdString();
+    // The line is ended before anything else is written.
+    EXPECT_TRUE(r.err.endsWith("\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.outText().startsWith("0002.0011")) << r.outText().toStdString();
+}
+
 TEST_F(LinkVerbs, MalformedPortIsAUsageError)
 {
     const CliRun r = cli({"lock-settings", "--port", "COM12"});
