@@ -1,6 +1,7 @@
 #include "TransferWindow.h"
 
 #include "link/CommLink.h"
+#include "link/TenthsTimer.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -60,6 +62,9 @@ TransferWindow::TransferWindow(QWidget* over) : QWidget(nullptr, kNoCloseBox), m
     m_search->setObjectName(QStringLiteral("SearchLabel"));
     m_search->setWordWrap(true);
     m_search->hide();
+    m_searchShowTimer = new QTimer(this);
+    m_searchShowTimer->setSingleShot(true);
+    connect(m_searchShowTimer, &QTimer::timeout, this, &TransferWindow::showForSearch);
 
     auto* info = new QGridLayout(m_commInfo);
     info->addWidget(m_progress, 0, 0, 1, 3);
@@ -158,9 +163,22 @@ void TransferWindow::searchProgress(const PortSearchStep& step)
     if (!m_searching) {
         m_searching = true;
         m_search->show();
-        if (isHidden()) {
-            // An operation that shows no window of its own: this one stands in for the
-            // search only, with Cancel usable even over a modal dialog.
+        // An operation that shows no window of its own: this one stands in for the
+        // search, but only once it takes a while, so a unit that answers at once
+        // flashes no window.
+        if (isHidden())
+            m_searchShowTimer->start(kSearchWindowDelayTicks * TenthsTimer::tickIntervalMs());
+    }
+    m_search->setText(PortSearchText(step));
+    m_progress->setRange(0, qMax(1, step.total()));
+    m_progress->setValue(qBound(0, step.done(), step.total()));
+}
+
+void TransferWindow::showForSearch()
+{
+    if (m_searching && isHidden()) {
+        {
+            // The search only, with Cancel usable even over a modal dialog.
             m_shownForSearch = true;
             const QString finding = QStringLiteral("Finding Vorantix IV");
             setWindowTitle(finding);
@@ -172,13 +190,11 @@ void TransferWindow::searchProgress(const PortSearchStep& step)
             showOverMainWindow();
         }
     }
-    m_search->setText(PortSearchText(step));
-    m_progress->setRange(0, qMax(1, step.total()));
-    m_progress->setValue(qBound(0, step.done(), step.total()));
 }
 
 void TransferWindow::searchEnded(bool)
 {
+    m_searchShowTimer->stop();
     if (!m_searching)
         return;
     m_searching = false;

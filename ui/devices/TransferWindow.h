@@ -16,6 +16,7 @@
 
 class QGroupBox;
 class QLabel;
+class QTimer;
 class QProgressBar;
 class QPushButton;
 
@@ -45,8 +46,9 @@ public:
     void Update_frmMain_ComMenu(int port) override;
     void linkAttached(CommLink* link) override { m_link = link; }
     // The port search in progress: which port, which attempt, and Cancel. A window the
-    // operation keeps hidden (About, the lock commands, Retrieve) shows itself for the
-    // search, modal so that its Cancel works over a modal dialog, and hides again after.
+    // operation keeps hidden (About, the lock commands, Retrieve) shows itself for a
+    // search that lasts more than half a second, modal so that its Cancel works over a
+    // modal dialog, and hides again after.
     void searchProgress(const PortSearchStep& step) override;
     void searchEnded(bool found) override;
 
@@ -66,6 +68,11 @@ protected:
 private:
     void cancelPressed();
     void showOverMainWindow();
+    void showForSearch();
+
+    // How long a search runs before a window that was hidden shows for it.
+    static constexpr int kSearchWindowDelayTicks = 5;
+    QTimer* m_searchShowTimer = nullptr;
 
     QWidget* m_over;
     bool m_placed = false;

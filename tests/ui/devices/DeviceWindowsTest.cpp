@@ -236,7 +236,7 @@ TEST_P(CancelledPortSearch, ShowsThePortAndAttemptAndEndsAsNoUnitFound)
     QString shownTitle;
     bool cancelUsable = false;
     WhenShown<TransferWindow> canceller(
-        [](TransferWindow& w) { return w.searching() && w.searchLabel()->text().contains("attempt 2"); },
+        [](TransferWindow& w) { return w.searching(); },
         [&](TransferWindow& w) {
             shownText = w.searchLabel()->text();
             shownTitle = w.windowTitle();
@@ -245,11 +245,16 @@ TEST_P(CancelledPortSearch, ShowsThePortAndAttemptAndEndsAsNoUnitFound)
         });
     EXPECT_EQ(GetParam().run(context, op), QString::fromLatin1(GetParam().told));
     ASSERT_TRUE(canceller.fired());
-    EXPECT_EQ(shownText, "Looking for the Vorantix IV on COM 1 (port 1 of 9, attempt 2 of 3)");
+    // A silent port: the window is up by then (at once for Program, after half a second
+    // for the others) on one of the port's three queries.
+    const QString prefix = "Looking for the Vorantix IV on COM 1 (port 1 of 9, attempt ";
+    ASSERT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
+    ASSERT_TRUE(shownText.endsWith(" of 3)")) << shownText.toStdString();
+    const int attempt = shownText.mid(prefix.size(), 1).toInt();
     EXPECT_TRUE(cancelUsable);
     if (std::string(GetParam().name) != "Program")
         EXPECT_EQ(shownTitle, "Finding Vorantix IV") << "shown for the search alone";
-    EXPECT_LE(u.standardError().count(QStringLiteral("command ?PLR")), 2) << "no query after Cancel";
+    EXPECT_LE(u.standardError().count(QStringLiteral("command ?PLR")), attempt) << "no query after Cancel";
     EXPECT_TRUE(portIsFree(u));
     EXPECT_EQ(model.settings.iCommPort, 1);
     EXPECT_TRUE(mainWindow.widget.isEnabled());

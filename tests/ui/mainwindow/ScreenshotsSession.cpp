@@ -68,6 +68,8 @@ int main(int argc, char** argv)
         step.attempt = 2;
         step.attempts = 3;
         search.searchProgress(step);
+        // It shows itself once the search has run for half a second.
+        ok = ok && QTest::qWaitFor([&] { return search.isVisible(); }, 5000);
         ok = ok && saveFramed(search, out, QStringLiteral("devwin-port-search.png"));
         search.searchEnded(false);
 
