@@ -313,6 +313,10 @@ TEST_F(DeviceWindowTest, AboutWithoutAUnitSaysNotPoweredOnAndStillShowsTheVersio
     EXPECT_EQ(about.firmwareLabel()->text(),
               QStringLiteral("Vorantix IV not powered ON or \nCOM Port not properly configured."));
     EXPECT_EQ(about.versionLabel()->text(), QStringLiteral("Software Version: 1.3.3"));
+    // Its fixed size keeps the intended width, room for the whole title in a title bar.
+    about.show();
+    EXPECT_GE(about.width(), 420);
+    EXPECT_GT(about.width(), about.fontMetrics().horizontalAdvance(about.windowTitle()));
 }
 
 TEST_F(DeviceWindowTest, AboutDisablesTheMainWindowOnlyWhileItLooksForTheUnit)

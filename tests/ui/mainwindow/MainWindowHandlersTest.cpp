@@ -13,6 +13,7 @@
 #include "ui/mainwindow/StageDialogFactory.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -623,8 +624,11 @@ TEST(MainWindowPortMenu, ItemsSetThePortAndMoveTheCheckMark)
     MainWindowHarness h;
     ASSERT_TRUE(h.trigger("mnuCom5"));
     EXPECT_EQ(h.model.settings.iCommPort, 5);
-    for (int port = 1; port <= 9; ++port)
+    for (int port = 1; port <= 9; ++port) {
         EXPECT_EQ(h.checked(QStringLiteral("mnuCom%1").arg(port)), port == 5) << "COM " << port;
+        // In no exclusive group, which a menu would draw as option dots, not check marks.
+        EXPECT_EQ(h.find<QAction>(QStringLiteral("mnuCom%1").arg(port))->actionGroup(), nullptr);
+    }
     for (int outside : {0, 12, -3}) {
         h.window().Update_frmMain_ComMenu(7);
         h.window().Update_frmMain_ComMenu(outside);
