@@ -51,6 +51,7 @@ TransferWindow::TransferWindow(QWidget* over) : QWidget(nullptr, kNoCloseBox), m
     m_progress->setTextVisible(true);
     m_progress->setMinimumWidth(340);
     auto* packetCaption = new QLabel(QStringLiteral("Data Packet:"), m_commInfo);
+    packetCaption->setObjectName(QStringLiteral("PacketCaption"));
     m_packet = new QLabel(m_commInfo);
     m_packet->setObjectName(QStringLiteral("PacketLabel"));
     m_packet->setMinimumWidth(60);
@@ -178,8 +179,9 @@ void TransferWindow::showForSearch()
 {
     if (m_searching && isHidden()) {
         {
-            // The search only, with Cancel usable even over a modal dialog.
+            // The search only, with Cancel usable even over a modal dialog; no packets.
             m_shownForSearch = true;
+            setPacketRowVisible(false);
             const QString finding = QStringLiteral("Finding Vorantix IV");
             setWindowTitle(finding);
             m_commInfo->setTitle(finding);
@@ -205,12 +207,21 @@ void TransferWindow::searchEnded(bool)
     if (m_shownForSearch) {
         m_shownForSearch = false;
         hide();
+        setPacketRowVisible(true);
         setWindowModality(Qt::NonModal);
         setWindowTitle(QStringLiteral("Transferring Filters"));
         m_cancel->setToolTip(QStringLiteral("Stop coefficient transfer"));
         m_placed = false;
     }
     adjustSize();
+}
+
+void TransferWindow::setPacketRowVisible(bool visible)
+{
+    if (auto* caption = m_commInfo->findChild<QLabel*>(QStringLiteral("PacketCaption")))
+        caption->setVisible(visible);
+    m_packet->setVisible(visible);
+    m_port->setVisible(visible);
 }
 
 void TransferWindow::Update_frmMain_ComMenu(int port)

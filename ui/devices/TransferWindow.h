@@ -69,6 +69,7 @@ private:
     void cancelPressed();
     void showOverMainWindow();
     void showForSearch();
+    void setPacketRowVisible(bool visible);
 
     // How long a search runs before a window that was hidden shows for it.
     static constexpr int kSearchWindowDelayTicks = 5;
