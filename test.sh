@@ -5,9 +5,35 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+usage() {
+  cat <<'EOF'
+Usage: ./test.sh [--sanitize]
+
+Installs the Debian packages the suite needs (scripts/install-deps.sh, which asks for
+sudo when something is missing), builds everything and runs every test with CTest.
+
+  (no option)   build in build/ and run the tests there
+  --sanitize    build the tests with AddressSanitizer and UBSan in build-asan/ and
+                run them there (the benchmarks are not built)
+  -h, --help    print this help and exit
+
+Exit status: 0 when every test passed; non-zero when installing, building or a test
+failed; 2 for an option it does not take.
+EOF
+}
+
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) usage; exit 0 ;;
+    --sanitize) sanitize=1 ;;
+    *) echo "test.sh: unknown option '$arg'" >&2; echo "Try './test.sh --help'." >&2; exit 2 ;;
+  esac
+done
+
 build_dir=build
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = "--sanitize" ]; then
+if [ "$sanitize" = 1 ]; then
   build_dir=build-asan
   # The benchmarks are built (and so compile-checked) by the normal build; the
   # sanitizer build only needs what the tests run.

@@ -68,6 +68,20 @@ public:
         if (refusal.kind != PortRefusal::Kind::NoSuchDevice || m_explicitDevice)
             m_refusals << refusal.text;
     }
+    // The port search rewrites one line: the port asked and the attempt.
+    void searchProgress(const PortSearchStep& step) override
+    {
+        const QString text = PortSearchText(step);
+        err() << '\r' << text.leftJustified(m_searchWidth);
+        m_err.flush();
+        m_searchWidth = int(text.size());
+        markTerminalLineOpen();
+    }
+    void searchEnded(bool) override
+    {
+        endBar();
+        m_searchWidth = 0;
+    }
     void setExplicitDevice(bool explicitDevice) { m_explicitDevice = explicitDevice; }
     void reportRefusals()
     {
@@ -102,6 +116,7 @@ private:
     QString m_lastStep;
     int m_maximum = 0;
     int m_drawn = -1;
+    int m_searchWidth = 0;
     bool m_explicitDevice = false;
     bool m_firmwareSent = false;
     CommLink* m_link = nullptr;
@@ -184,11 +199,6 @@ int runProgram(const QStringList& arguments)
     view.endBar();
     if (outcome == ProgrammingOutcome::Failed)
         view.reportRefusals();
-    // The one failure the configuration program shows no message for: the unit took
-    // the image but its checksum report did not confirm it. A terminal still says so.
-    if (outcome == ProgrammingOutcome::Failed && op.errorsShown() == 0 && !interrupted())
-        fail(QStringLiteral("the Vorantix IV's filter checksum report was missing or did not match the "
-                            "data sent; the filters it holds may not be valid. Program it again."));
     return outcome == ProgrammingOutcome::Succeeded ? 0 : 1;
 }
 
@@ -204,9 +214,11 @@ struct DeviceSession {
         view.setExplicitDevice(!port.device.isEmpty());
     }
 
-    // Searches the ports for the unit; false after saying why it was not found.
+    // Searches the ports for the unit; false after saying why it was not found. Ctrl+C
+    // ends the search as one that found nothing.
     bool findUnit()
     {
+        InterruptAsCancel interrupt;
         if (link->DetermineCOMMPort())
             return true;
         unitNotFound();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace vx {
 
@@ -90,6 +91,8 @@ struct ProgramSettings {
     bool operator==(const ProgramSettings&) const = default;
 };
 
+struct SavedSettings;  // config/SessionFile.h
+
 // Everything the configuration program works on. The program has one instance
 // (programModel()); tests make their own.
 struct Model {
@@ -98,6 +101,10 @@ struct Model {
     QString StartupDirectory;  // directory of "Last Session.vrx", fixed at start-up
     bool StartupLoad = false;  // set while the start-up load runs
     bool SilentSave = false;   // set once the main window is closing
+    // The settings file the session belongs to (empty: none) and the settings as they
+    // were when last read, written or reset; config/SessionFile.h keeps both.
+    QString SessionPath;
+    std::shared_ptr<const SavedSettings> SessionSaved;
 };
 
 Model& programModel();

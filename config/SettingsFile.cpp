@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "AtomicFile.h"
+#include "SessionFile.h"
 #include "SettingsItems.h"
 #include "Trace.h"
 
@@ -374,6 +375,15 @@ bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op)
 
 namespace {
 
+// A file the operator saved to: the session belongs to it now, without unsaved
+// changes, and it heads the recent files.
+void sessionWritten(Model& model, const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    MarkSessionSaved(model, absolute);
+    RememberRecentSettingsFile(absolute);
+}
+
 SaveOutcome saveAsking(const Model& model, const QString& path, Operator& op)
 {
     const QFileInfo info(path);
@@ -402,6 +412,7 @@ void NewSettings(Model& model)
 {
     ResetAllConfigurations(model);
     model.settings.CurrentConfiguration = 0;
+    MarkSessionSaved(model, QString());
 }
 
 QString LastSessionPath(const Model& model)
@@ -433,14 +444,18 @@ QString KeepRejectedLastSession(const QString& path)
     return {};
 }
 
-void StartupLoadSession(Model& model, Operator& op)
+QString StartupLoadSession(Model& model, Operator& op)
 {
     model.StartupLoad = true;
     model.StartupDirectory = QDir::currentPath();
     const QString path = LastSessionPath(model);
+    QString kept;
     // The save at exit would replace the only copy of a file that could not be read.
     if (!OpenSettingsFile(model, path, op))
-        KeepRejectedLastSession(path);
+        kept = KeepRejectedLastSession(path);
+    // The last session is the program's own file, not one the operator named.
+    MarkSessionSaved(model, QString());
+    return kept;
 }
 
 SaveOutcome ExitSaveSession(Model& model, Operator& op)
@@ -460,17 +475,59 @@ std::optional<SaveOutcome> ExitSaveAsCommand(Model& model, Operator& op)
     const QString chosen = op.chooseFile(request);
     if (chosen.isEmpty())
         return std::nullopt;
+    const QString path = WithSettingsSuffix(chosen);
     // The exit save runs silently; a Save As the operator chose asks and reports as usual.
     const bool silent = model.SilentSave;
     model.SilentSave = false;
-    const SaveOutcome outcome = saveAsking(model, chosen, op);
+    const SaveOutcome outcome = saveAsking(model, path, op);
     model.SilentSave = silent;
+    if (outcome.saved)
+        sessionWritten(model, path);
     return outcome;
+}
+
+SaveOutcome ExitSaveCommand(Model& model, Operator& op)
+{
+    SaveOutcome outcome = ExitSaveSession(model, op);
+    while (!outcome.saved) {
+        const QString text = QStringLiteral("The session could not be saved in %1: %2.").arg(outcome.path, outcome.reason)
+                             + QStringLiteral("\r\rDo you want to save it under another name?  Yes chooses the "
+                                              "file; No exits without saving the session.");
+        op.beep();
+        if (op.message(text, QString::fromLatin1(kExitSaveFailedTitle), Icon::Exclamation, Buttons::YesNo)
+            != Answer::Yes)
+            break;
+        // A cancelled dialog, or a file that could not be written either (the operator
+        // has been told why), brings the question back.
+        if (const std::optional<SaveOutcome> other = ExitSaveAsCommand(model, op); other && other->saved)
+            outcome = *other;
+    }
+    return outcome;
+}
+
+void TellKeptLastSession(Operator& op, const QString& lastSessionPath, const QString& keptPath)
+{
+    op.message(QStringLiteral("%1 could not be read, so the program started with the New settings.  The file "
+                              "has been kept as %2.")
+                   .arg(displayPath(lastSessionPath), displayPath(keptPath)),
+               QString::fromLatin1(kKeptLastSessionTitle), Icon::Information);
 }
 
 QString CaptionForFile(const QString& path)
 {
     return QStringLiteral("Vorantix IV - ") + QFileInfo(path).fileName();
+}
+
+bool OpenChosenSettingsFile(Model& model, Operator& op, const QString& path)
+{
+    const bool read = OpenSettingsFile(model, path, op);
+    model.settings.CurrentConfiguration = 0;
+    if (read) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        MarkSessionSaved(model, absolute);
+        RememberRecentSettingsFile(absolute);
+    }
+    return read;
 }
 
 std::optional<QString> OpenCommand(Model& model, Operator& op)
@@ -481,12 +538,18 @@ std::optional<QString> OpenCommand(Model& model, Operator& op)
     const QString chosen = op.chooseFile(request);
     if (chosen.isEmpty())
         return std::nullopt;
-    OpenSettingsFile(model, chosen, op);
-    model.settings.CurrentConfiguration = 0;
-    return CaptionForFile(chosen);
+    OpenChosenSettingsFile(model, op, chosen);
+    return SessionCaption(model);
 }
 
-std::optional<QString> SaveAsCommand(const Model& model, Operator& op)
+QString OpenRecentCommand(Model& model, Operator& op, const QString& path)
+{
+    if (!OpenChosenSettingsFile(model, op, path))
+        ForgetRecentSettingsFile(path);
+    return SessionCaption(model);
+}
+
+std::optional<QString> SaveAsCommand(Model& model, Operator& op)
 {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -494,8 +557,19 @@ std::optional<QString> SaveAsCommand(const Model& model, Operator& op)
     const QString chosen = op.chooseFile(request);
     if (chosen.isEmpty())
         return std::nullopt;
-    SaveSettingsFile(model, chosen, op);
-    return CaptionForFile(chosen);
+    const QString path = WithSettingsSuffix(chosen);
+    if (SaveSettingsFile(model, path, op))
+        sessionWritten(model, path);
+    return SessionCaption(model);
+}
+
+std::optional<QString> SaveCommand(Model& model, Operator& op)
+{
+    if (model.SessionPath.isEmpty())
+        return SaveAsCommand(model, op);
+    if (SaveSettingsFileWithoutAsking(model, model.SessionPath, op))
+        sessionWritten(model, model.SessionPath);
+    return SessionCaption(model);
 }
 
 void FactoryDefaultsCommand(Model& model)

@@ -55,12 +55,16 @@ bool SaveSettingsFile(const Model& model, const QString& path, Operator& op);
 bool OpenSettingsFileWithPort(Model& model, const QString& path, Operator& op);
 // Save without the overwrite question: the writability check, then WriteSettingsFile.
 bool SaveSettingsFileWithoutAsking(const Model& model, const QString& path, Operator& op);
-void NewSettings(Model& model);  // ResetAllConfigurations, first tab selected
+// ResetAllConfigurations, first tab selected; the session belongs to no file and has
+// no unsaved changes (config/SessionFile.h).
+void NewSettings(Model& model);
 // Start-up load: sets StartupLoad and StartupDirectory (the current directory), then
 // opens "Last Session.vrx" there. A file there that cannot be read is moved aside
-// (KeepRejectedLastSession) before the save at exit could replace it. The caller clears
+// (KeepRejectedLastSession) before the save at exit could replace it; the copy's path
+// is returned (empty when nothing was set aside), for the window to tell the operator.
+// The session belongs to no file and has no unsaved changes. The caller clears
 // StartupLoad and SilentSave after filling its view.
-void StartupLoadSession(Model& model, Operator& op);
+QString StartupLoadSession(Model& model, Operator& op);
 // Renames a rejected session file to "<name> (unreadable).vrx" beside it, or
 // "(unreadable 2)", "(unreadable 3)", ... when that exists. Returns the new path, or
 // empty when there was no file to keep or it could not be renamed.
@@ -79,23 +83,46 @@ SaveOutcome ExitSaveSession(Model& model, Operator& op);
 // Save As after a failed exit save: the save dialog, the overwrite question and the
 // failure messages as in a running program (SilentSave is lifted for it and put back).
 // nullopt when the dialog was cancelled; otherwise what the save did (the operator has
-// been told of a failure already).
+// been told of a failure already). ".vrx" is added to a name typed without a suffix.
 std::optional<SaveOutcome> ExitSaveAsCommand(Model& model, Operator& op);
+// What the window runs when it closes: ExitSaveSession, and when that fails, the
+// question that names the file and why it was not written and offers Save As (Yes, as
+// often as the operator wants another try) or leaving without saving (No). Returns
+// what the last save did.
+SaveOutcome ExitSaveCommand(Model& model, Operator& op);
+inline constexpr char kExitSaveFailedTitle[] = "Session Not Saved";
+// The notice, shown once after the main window appears, that the start-up load set an
+// unreadable "Last Session.vrx" aside as `keptPath`.
+void TellKeptLastSession(Operator& op, const QString& lastSessionPath, const QString& keptPath);
+inline constexpr char kKeptLastSessionTitle[] = "Last Session Kept";
 // StartupDirectory + "/Last Session.vrx" (the current directory while StartupDirectory
 // is still empty).
 QString LastSessionPath(const Model& model);
 
-// The commands as the main window runs them, minus the redraw.
+// The commands as the main window runs them, minus the redraw. The caption they return
+// is SessionCaption (config/SessionFile.h): it names only a file that was really read
+// or written, so a rejected Open or a failed save keeps the name it had.
 inline constexpr char kMainWindowCaption[] = "Vorantix IV Configuration Software";
 // "Vorantix IV - " and the file's name without its folder.
 QString CaptionForFile(const QString& path);
-// Open: the open dialog with the settings filter; nullopt when cancelled. Otherwise the
-// file is opened (OpenSettingsFile, with its own messages), the first configuration is
-// selected, and the new caption is returned even when the file was rejected.
+// Opens a chosen file (OpenSettingsFile, with its own messages) and selects the first
+// configuration, whether or not the file was read. A file that was read becomes the
+// session's file, without unsaved changes, and heads the recent files. True when read.
+bool OpenChosenSettingsFile(Model& model, Operator& op, const QString& path);
+// Open: the open dialog with the settings filter; nullopt when cancelled. Otherwise
+// OpenChosenSettingsFile and the caption to show.
 std::optional<QString> OpenCommand(Model& model, Operator& op);
-// Save As: the save dialog; nullopt when cancelled. Otherwise SaveSettingsFile, and the
-// new caption whether or not the save succeeded.
-std::optional<QString> SaveAsCommand(const Model& model, Operator& op);
+// A file of the recent list: OpenChosenSettingsFile without the dialog; a file that
+// cannot be read any more leaves the list. The caption to show.
+QString OpenRecentCommand(Model& model, Operator& op, const QString& path);
+// Save As: the save dialog; nullopt when cancelled. Otherwise SaveSettingsFile on the
+// chosen name (".vrx" added when it has none); a file that was written becomes the
+// session's file and heads the recent files. The caption to show.
+std::optional<QString> SaveAsCommand(Model& model, Operator& op);
+// Save: the session's own file, written without the overwrite question (its failures
+// reported as Save As reports them); Save As when the session belongs to no file.
+// nullopt when that Save As was cancelled; otherwise the caption to show.
+std::optional<QString> SaveCommand(Model& model, Operator& op);
 // Factory Defaults for the selected configuration (0, 1 or 2; others have no button).
 void FactoryDefaultsCommand(Model& model);
 

@@ -46,6 +46,16 @@ const char* kindText(ReadOutcome outcome)
 
 }  // namespace
 
+QString PortSearchText(const PortSearchStep& step)
+{
+    return QStringLiteral("Looking for the Vorantix IV on %1 (port %2 of %3, attempt %4 of %5)")
+        .arg(step.port)
+        .arg(step.portIndex)
+        .arg(step.portCount)
+        .arg(step.attempt)
+        .arg(step.attempts);
+}
+
 int16_t ComMenuPort(int requested)
 {
     return (requested >= kLowestPort && requested <= kHighestPort) ? int16_t(requested) : int16_t(1);
@@ -94,6 +104,8 @@ ReadOutcome CommLink::runReadWindow(TenthsTimer& timer, ReadWindow& window, cons
     while (!window.finished(timer.CheckTimeout())) {
         if (!m_port.isOpen())  // the line was lost: nothing more can arrive
             return window.bad() ? ReadOutcome::BadResponse : ReadOutcome::Timeout;
+        if (searchCancelled())  // the search ends now: no answer will be waited for
+            return ReadOutcome::Timeout;
         if (m_port.bytesAvailable() > 0) {
             window.feed(m_port.readAll());
             if (window.bad()) {
@@ -117,6 +129,10 @@ bool CommLink::SendCommCommand(const QByteArray& strOutput, const QByteArray& st
     bool succeeded = false;
     int i = 0;
     do {
+        if (m_search && i > 0) {  // the search reported the first attempt itself
+            m_search->attempt = i + 1;
+            m_view->searchProgress(*m_search);
+        }
         timer.StartTimeout(timeout);
         DebugTrace(QStringLiteral("SendCommCommand ") + QString::fromLatin1(strOutput));
         m_port.write(strOutput);
@@ -133,6 +149,8 @@ bool CommLink::SendCommCommand(const QByteArray& strOutput, const QByteArray& st
             succeeded = true;
             if (!strResponse.isEmpty())
                 strInput = window.received();
+        } else if (searchCancelled()) {
+            DebugTrace(QStringLiteral("SendCommCommand: Cancelled"));
         } else if (i < retries) {
             DebugTrace(QStringLiteral("SendCommCommand: Re-send, ") + QLatin1String(kindText(outcome)));
             FlushCommBuffers();
@@ -141,8 +159,8 @@ bool CommLink::SendCommCommand(const QByteArray& strOutput, const QByteArray& st
         }
         timer.StopTimeout();
         ++i;
-        // A lost line cannot answer a retry.
-    } while (i < retries && !succeeded && m_port.isOpen());
+        // A lost line cannot answer a retry, nor is one made for a search given up.
+    } while (i < retries && !succeeded && m_port.isOpen() && !searchCancelled());
     return succeeded;
 }
 
@@ -177,7 +195,7 @@ void CommLink::FlushCommBuffers()
     TenthsTimer timer;
     timer.StartTimeout(kFlushTenths);
     bool badSeen = false;
-    while (!timer.CheckTimeout() && !badSeen && m_port.isOpen()) {
+    while (!timer.CheckTimeout() && !badSeen && m_port.isOpen() && !searchCancelled()) {
         m_port.write(kFlushProbe);
         timer.Wait(kFlushProbeGapTenths);
         if (m_port.bytesAvailable() >= 3 && m_port.readAll().startsWith(kBad))
@@ -188,51 +206,75 @@ void CommLink::FlushCommBuffers()
     m_port.discardInput();
 }
 
+bool CommLink::askForUnit(PortSearchStep step)
+{
+    m_search = step;
+    QByteArray reply;
+    const bool answered =
+        SendCommCommand(kReadLock, kLockReplyTag, kLockReplySize, reply, kSearchRetries, kSearchTenths);
+    m_search.reset();
+    return answered && !bDownldCancel;
+}
+
 bool CommLink::DetermineCOMMPort()
 {
     DebugTrace(QStringLiteral("DetermineCOMMPort"));
     m_port.discardInput();
     m_port.close();
-    if (!m_port.deviceOverride().isEmpty()) {
-        // One named device (the command-line tool's --port /dev/...): no search.
-        m_view->setPortLabel(QStringLiteral("Port: ") + m_port.deviceOverride());
-        QByteArray reply;
-        if (m_port.open()
-            && SendCommCommand(kReadLock, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
-                               kSearchTenths))
-            return true;
-        if (!m_port.isOpen() && m_port.lastRefusal().kind != PortRefusal::Kind::None)
-            m_view->portRefused(m_port.lastRefusal());
-        m_port.close();
-        return false;
-    }
-    for (int k = 0; k <= kHighestPort; ++k) {
-        if (k == m_iCommPort)
-            continue;
-        const int number = k == 0 ? m_iCommPort : k;
-        m_port.setPortNumber(number);
-        m_view->setPortLabel(QStringLiteral("Port: COM %1").arg(m_port.portNumber()));
-        if (!m_port.open()) {
-            m_view->portRefused(m_port.lastRefusal());
-            DebugTrace(QStringLiteral("DetermineCOMMPort: COM%1 not opened: %2")
-                           .arg(number)
-                           .arg(m_port.lastRefusal().text));
-            continue;
+    const bool found = [this] {
+        PortSearchStep step;
+        step.attempts = kSearchRetries;
+        if (!m_port.deviceOverride().isEmpty()) {
+            // One named device (the command-line tool's --port /dev/...): no search.
+            m_view->setPortLabel(QStringLiteral("Port: ") + m_port.deviceOverride());
+            step.port = m_port.deviceOverride();
+            m_view->searchProgress(step);
+            if (!bDownldCancel && m_port.open() && askForUnit(step))
+                return true;
+            if (!m_port.isOpen() && m_port.lastRefusal().kind != PortRefusal::Kind::None)
+                m_view->portRefused(m_port.lastRefusal());
+            m_port.close();
+            return false;
         }
-        QByteArray reply;
-        if (SendCommCommand(kReadLock, kLockReplyTag, kLockReplySize, reply, kSearchRetries,
-                            kSearchTenths)) {
-            if (k != 0) {
-                m_iCommPort = int16_t(k);
-                m_view->Update_frmMain_ComMenu(m_iCommPort);
+        // The selected port first, then COM1..COM9 without it.
+        step.portCount = (m_iCommPort >= kLowestPort && m_iCommPort <= kHighestPort) ? kHighestPort : kHighestPort + 1;
+        for (int k = 0; k <= kHighestPort && !bDownldCancel; ++k) {
+            if (k == m_iCommPort)
+                continue;
+            const int number = k == 0 ? m_iCommPort : k;
+            m_port.setPortNumber(number);
+            m_view->setPortLabel(QStringLiteral("Port: COM %1").arg(m_port.portNumber()));
+            step.port = QStringLiteral("COM %1").arg(m_port.portNumber());
+            step.attempt = 1;
+            m_view->searchProgress(step);
+            if (!m_port.open()) {
+                m_view->portRefused(m_port.lastRefusal());
+                DebugTrace(QStringLiteral("DetermineCOMMPort: COM%1 not opened: %2")
+                               .arg(number)
+                               .arg(m_port.lastRefusal().text));
+                ++step.portIndex;
+                continue;
             }
-            return true;
+            if (askForUnit(step)) {
+                if (k != 0) {
+                    m_iCommPort = int16_t(k);
+                    m_view->Update_frmMain_ComMenu(m_iCommPort);
+                }
+                return true;
+            }
+            m_port.close();
+            ++step.portIndex;
         }
+        if (bDownldCancel)
+            DebugTrace(QStringLiteral("DetermineCOMMPort: Cancelled"));
+        // Nothing answered; the next open starts from the selected port again.
+        m_port.setPortNumber(m_iCommPort);
+        return false;
+    }();
+    if (!found)
         m_port.close();
-    }
-    // Nothing answered; the next open starts from the selected port again.
-    m_port.setPortNumber(m_iCommPort);
-    return false;
+    m_view->searchEnded(found);
+    return found;
 }
 
 bool CommLink::waitForCommandSent(TenthsTimer& timer)

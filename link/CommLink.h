@@ -84,7 +84,10 @@ public:
                          int16_t timeout);
     bool GetCommResponse(const QByteArray& strResponse, int16_t responseSize, QByteArray& strInput,
                          int16_t timeout);
-    // Finds the unit: the selected port first, then COM1..COM9. Leaves the port open on success.
+    // Finds the unit: the selected port first, then COM1..COM9. Leaves the port open on
+    // success. Reports each query to the view (searchProgress); Cancel (bDownldCancel)
+    // ends it within a tick as a search that found nothing: false, the port closed,
+    // iCommPort unchanged.
     bool DetermineCOMMPort();
 
     // File transfer. `decFinalCheckSum` receives the sum of the data bytes sent.
@@ -114,12 +117,18 @@ private:
     bool waitForTransmitDone(TenthsTimer& timer, int16_t tenths, bool honourCancel);
     bool waitForInput(TenthsTimer& timer, int16_t tenths);
     void pump();
+    // True while a port search runs and the operator has pressed Cancel.
+    bool searchCancelled() const { return m_search && bDownldCancel; }
+    // Asks the port the search stands on; true when the unit answered.
+    bool askForUnit(PortSearchStep step);
 
     int16_t& m_iCommPort;
     TransferView m_nullView;
     TransferView* m_view;
     SerialPortFacility m_port;
     QString m_filterImagePath;
+    // The port search's step while it runs; each query of SendCommCommand moves it on.
+    std::optional<PortSearchStep> m_search;
 };
 
 }  // namespace vx

@@ -222,6 +222,13 @@ QString ManualUpdateWaitingText()
     return QStringLiteral("Waiting for the Vorantix IV to respond.");
 }
 
+QString ManualUpdatePortText(int16_t iCommPort)
+{
+    return QStringLiteral("Port: COM %1 (%2), 9600 baud")
+        .arg(iCommPort)
+        .arg(SerialPortFacility::resolvePortDevice(iCommPort));
+}
+
 OperatorMessage ManualUpdateSuccessMessage()
 {
     return {QStringLiteral("Firmware Update Successful!  Power the Vorantix IV OFF and back ON to begin using "

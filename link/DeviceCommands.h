@@ -83,6 +83,9 @@ QString ManualUpdateFailureText(int16_t ErrorType);
 // its status text while the unit is awaited, and its success box.
 QString ManualUpdateStep(int number);
 QString ManualUpdateWaitingText();
+// Where the unit is awaited: "Port: COM 1 (/dev/ttyUSB0), 9600 baud", the device the
+// port leads to now.
+QString ManualUpdatePortText(int16_t iCommPort);
 OperatorMessage ManualUpdateSuccessMessage();
 
 }  // namespace vx

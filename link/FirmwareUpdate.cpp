@@ -129,7 +129,9 @@ bool CommLink::UpdateFirmware(const QString& strFilename, bool isManualDownload,
             ok = GetCommResponse(kFirmwareChecksumPhrase, 0, answer, kFirmwareChecksumTenths);
         }
     }
-    m_view->setCommInfoCaption(QStringLiteral("Confirming Checksum"));
+    // Only a transfer has a checksum to confirm: a current unit was sent nothing.
+    if (ok && !isCurrent)
+        m_view->setCommInfoCaption(QStringLiteral("Confirming Checksum"));
     if (ok && !isCurrent && !IsFirmwareChecksumCorrect(strFilename, answer)) {
         ErrorType = kLinkFirmwareChecksumMismatch;
         ok = false;

@@ -47,6 +47,10 @@ inline constexpr char kSuccessText[] = "Vorantix IV Updated.";
 inline constexpr char kAbortedTitle[] = "Aborted Download";
 inline constexpr char kUploadCommTitle[] = "Communications Error";
 inline constexpr char kCalculationTitle[] = "Filter Calculation Error";
+inline constexpr char kNotConfirmedTitle[] = "Filter Checksum Error";
+inline constexpr char kNotConfirmedText[] =
+    "The Vorantix IV did not confirm the coefficients it received: its filter checksum does not match the "
+    "data sent.\rThe filters stored in the Vorantix IV may not be valid.\rProgram the Vorantix IV again.";
 
 const std::array<const char*, kConfigurationCount> kConfigurationCaptions{
     "1 CH Adaptive", "2 CH Adaptive", "1 CH Stereo", "A", "B", "C", "D"};
@@ -120,10 +124,14 @@ ProgrammingOutcome programSteps(Model& model, ProgrammingRun& run, CommLink& lin
                        + QStringLiteral("Filters stored in Vorantix IV are no longer valid.") + kCR
                        + QStringLiteral("Reprogram the Vorantix IV to update the stored filters."),
                    QString::fromLatin1(kAbortedTitle), Icon::Critical);
-    } else if (errorType == kLinkNoResponse) {
+    } else if (errorType == kLinkNoResponse || errorType == kLinkPortNotOpen) {  // the line went silent or away
         op.message(QStringLiteral("Communications Error.") + kCR
                        + QStringLiteral("Verify Vorantix is plugged in and cable is not damaged."),
                    QString::fromLatin1(kUploadCommTitle), Icon::Critical);
+    } else if (errorType == kLinkNoError) {
+        // The unit took the image, but its checksum report does not confirm it: closing
+        // the window without a word would look like success.
+        op.message(QString::fromLatin1(kNotConfirmedText), QString::fromLatin1(kNotConfirmedTitle), Icon::Critical);
     }
     return ProgrammingOutcome::Failed;
 }

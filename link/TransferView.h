@@ -10,6 +10,25 @@ namespace vx {
 class CommLink;
 struct PortRefusal;
 
+// Where the port search stands: the port it is asking now and the attempt there. A
+// silent port costs several seconds per attempt, so a view shows this rather than an
+// hourglass alone.
+struct PortSearchStep {
+    QString port;        // "COM 3", or the device path when one device was named
+    int portIndex = 1;   // 1-based, of `portCount` ports the search tries
+    int portCount = 1;
+    int attempt = 1;     // 1-based, of `attempts` queries on this port
+    int attempts = 1;
+
+    // Queries made before this one, and in all: for a progress bar.
+    int done() const { return (portIndex - 1) * attempts + attempt - 1; }
+    int total() const { return portCount * attempts; }
+    bool operator==(const PortSearchStep&) const = default;
+};
+
+// "Looking for the Vorantix IV on COM 3 (port 2 of 9, attempt 1 of 3)".
+QString PortSearchText(const PortSearchStep& step);
+
 class TransferView {
 public:
     virtual ~TransferView() = default;
@@ -33,6 +52,11 @@ public:
     virtual void linkAttached(CommLink*) {}
     // The system refused to open a port during the port search (the search goes on).
     virtual void portRefused(const PortRefusal&) {}
+    // The port search asks a port (again); Cancel (bDownldCancel) ends the search as if
+    // no unit answered.
+    virtual void searchProgress(const PortSearchStep&) {}
+    // The port search is over, found or not (a found port stays open).
+    virtual void searchEnded(bool /*found*/) {}
 };
 
 // What the main window offers the device operations while they run.

@@ -27,4 +27,31 @@ bool enterUserWorkFolder(const QStringList& arguments, QString* error)
     return true;
 }
 
+ProgramCommandLine parseProgramCommandLine(const QStringList& arguments)
+{
+    ProgramCommandLine line;
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String(kUserFolderOption))
+            line.userFolder = true;
+        else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            line.help = true;
+        else if (line.error.isEmpty())
+            line.error = argument.startsWith(QLatin1Char('-'))
+                             ? QStringLiteral("unknown option '%1'").arg(argument)
+                             : QStringLiteral("unexpected argument '%1' (the programs take no file or folder)")
+                                   .arg(argument);
+    }
+    return line;
+}
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-h")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace vx

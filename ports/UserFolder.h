@@ -21,4 +21,19 @@ QString userWorkFolder();
 // saying why, when the folder cannot be made or entered.
 bool enterUserWorkFolder(const QStringList& arguments, QString* error = nullptr);
 
+// The programs' own command line (Qt's options, such as -platform, are taken out by
+// the application object before this sees them): --user-folder and --help (-h).
+struct ProgramCommandLine {
+    bool userFolder = false;
+    bool help = false;
+    QString error;  // an argument the program does not take; empty when all were understood
+};
+ProgramCommandLine parseProgramCommandLine(const QStringList& arguments);  // the program's name first
+// True when the raw arguments ask for help, so that help is printed before any display
+// is opened (and without one).
+bool asksForHelp(int argc, char** argv);
+
+// What `--help` prints and an unknown option exits with.
+inline constexpr int kExitUsage = 2;
+
 }  // namespace vx

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libsoxr-dev libfftw3-dev sox
   lrzsz socat locales python3
-  xvfb xauth pulseaudio
+  xvfb xauth pulseaudio openbox
   clang libclang-rt-14-dev
 )
 

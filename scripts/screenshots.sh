@@ -7,6 +7,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  cat <<'EOF'
+Usage: scripts/screenshots.sh [output-folder]
+
+Builds the screenshot drivers (build/tests/screenshots_*) and runs each on a virtual
+X server (Xvfb) with a window manager (openbox), writing PNG files into output-folder (default docs/screenshots/).
+Installs what is missing first (scripts/install-deps.sh).
+
+  -h, --help    print this help and exit
+
+Exit status: 0 when every driver succeeded; 1 when one failed or no driver was
+built; 2 for an option it does not take.
+EOF
+}
+
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  -*) echo "screenshots.sh: unknown option '$1'" >&2; echo "Try 'scripts/screenshots.sh --help'." >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "screenshots.sh: one output folder at most" >&2
+  exit 2
+fi
+
 out=${1:-docs/screenshots}
 ./scripts/install-deps.sh
 if [ ! -f build/CMakeCache.txt ]; then
@@ -38,7 +62,10 @@ status=0
 for driver in build/tests/screenshots_*; do
   [ -x "$driver" ] || continue
   echo "== $driver"
-  if ! xvfb-run -a -s "-screen 0 1600x1200x24" "$driver" "$out"; then
+  # A window manager frames the windows, as on a desktop (the framed pictures need it).
+  if ! xvfb-run -a -s "-screen 0 1600x1200x24" sh -c \
+      'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; rc=$?; kill $wm 2>/dev/null; exit $rc' \
+      "$driver" "$out"; then
     echo "$driver failed" >&2
     status=1
   fi

@@ -1,5 +1,6 @@
 #include "RunTapscope.h"
 
+#include "MessageBoxOperator.h"
 #include "TapscopeSession.h"
 #include "TapscopeWindow.h"
 
@@ -12,6 +13,18 @@ int RunTapscope(Operator& op, const RunOptions& options)
     TapscopeSession session(op, options.tickMs);
     TapscopeWindow window(session, op, options.launcher);
     window.centreOnScreen();
+    // Message boxes centre on the window, not on the screen, while it exists.
+    auto* boxes = dynamic_cast<MessageBoxOperator*>(&op);
+    struct Unparent {
+        MessageBoxOperator* boxes;
+        ~Unparent()
+        {
+            if (boxes)
+                boxes->setParent(nullptr);
+        }
+    } unparent{boxes};
+    if (boxes)
+        boxes->setParent(&window);
     if (!session.load(options.folder))
         return 1;  // quit() before the event loop would do nothing: return instead
     int status = 0;

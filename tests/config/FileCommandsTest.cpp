@@ -279,13 +279,13 @@ TEST_F(FileCommands, NewResetsEverythingButThePortAndSelectsTheFirstConfiguratio
 
 // ---- The commands with their dialogs -------------------------------------------------------
 
-TEST_F(FileCommands, OpenCommandShowsTheFileNameInTheCaptionEvenWhenTheFileIsRejected)
+TEST_F(FileCommands, OpenCommandAsksWithTheSettingsFilterAndSelectsTheFirstConfigurationEvenForARejectedFile)
 {
     const QString file = path(QStringLiteral("foreign.vrx"));
     ASSERT_TRUE(test::writeFile(file, QByteArray("hello\r\n")));
     model->settings.CurrentConfiguration = 4;
     op.files.push_back(file);
-    EXPECT_EQ(OpenCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV - foreign.vrx")));
+    EXPECT_EQ(OpenCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV Configuration Software")));
     ASSERT_EQ(op.fileRequests.size(), 1);
     EXPECT_EQ(op.fileRequests[0].kind, FileDialogRequest::Kind::Open);
     EXPECT_EQ(op.fileRequests[0].filter, QStringLiteral("Vorantix IV Files (*.vrx);;All Files (*)"));
@@ -303,13 +303,13 @@ TEST_F(FileCommands, CancelledDialogsDoNothing)
     EXPECT_TRUE(filesInDir().isEmpty());
 }
 
-TEST_F(FileCommands, SaveAsCommandSetsTheCaptionWhetherOrNotTheSaveSucceeded)
+TEST_F(FileCommands, SaveAsCommandDeclinedOverwriteLeavesTheFileAndTheCaption)
 {
     const QString file = path(QStringLiteral("taken.vrx"));
     ASSERT_TRUE(test::writeFile(file, QByteArray("keep")));
     op.files.push_back(file);
     op.answers.push_back(Answer::No);
-    EXPECT_EQ(SaveAsCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV - taken.vrx")));
+    EXPECT_EQ(SaveAsCommand(*model, op), std::optional<QString>(QStringLiteral("Vorantix IV Configuration Software")));
     EXPECT_EQ(test::readFile(file), QByteArray("keep"));
     ASSERT_EQ(op.fileRequests.size(), 1);
     EXPECT_EQ(op.fileRequests[0].kind, FileDialogRequest::Kind::Save);

@@ -305,6 +305,59 @@ TEST_F(LinkOnUnit, PortSearchOnTheSelectedPortLeavesTheMenuAlone)
     EXPECT_TRUE(view.menuPorts.isEmpty());
 }
 
+PortSearchStep searchStep(const char* port, int index, int attempt)
+{
+    PortSearchStep step;
+    step.port = QString::fromLatin1(port);
+    step.portIndex = index;
+    step.portCount = 9;
+    step.attempt = attempt;
+    step.attempts = 3;
+    return step;
+}
+
+TEST_F(LinkOnUnit, PortSearchReportsEveryPortAndAttemptItTries)
+{
+    startUnit({"--silent"}, 2);
+    startUnit({}, 3);
+    iCommPort = 5;
+    ASSERT_TRUE(link->DetermineCOMMPort());
+    // COM 5 and COM 1 lead to no device: one step each. COM 2 is silent: three queries.
+    EXPECT_EQ(view.searchSteps, (QList<PortSearchStep>{searchStep("COM 5", 1, 1), searchStep("COM 1", 2, 1),
+                                                       searchStep("COM 2", 3, 1), searchStep("COM 2", 3, 2),
+                                                       searchStep("COM 2", 3, 3), searchStep("COM 3", 4, 1)}));
+    EXPECT_EQ(view.searchEnds, QList<bool>{true});
+    EXPECT_EQ(PortSearchText(view.searchSteps[3]),
+              "Looking for the Vorantix IV on COM 2 (port 3 of 9, attempt 2 of 3)");
+    EXPECT_EQ(view.searchSteps[3].done(), 7);
+    EXPECT_EQ(view.searchSteps[3].total(), 27);
+}
+
+TEST_F(LinkOnUnit, CancelledPortSearchEndsAsNoUnitFoundAndReleasesThePort)
+{
+    VirtualUnit& silent = startUnit({"--silent", "--verbose"}, 1);
+    startUnit({}, 2);  // would be found if the search went on
+    iCommPort = 1;
+    view.onSearchStep = [](CommLink& l, const PortSearchStep& step) {
+        if (step.attempt == 2)
+            l.bDownldCancel = true;  // as the window's Cancel does
+    };
+    EXPECT_FALSE(link->DetermineCOMMPort());
+    EXPECT_EQ(view.searchSteps.size(), 2) << "nothing is asked after the cancel";
+    EXPECT_EQ(view.searchEnds, QList<bool>{false});
+    EXPECT_EQ(iCommPort, 1);
+    EXPECT_TRUE(view.menuPorts.isEmpty());
+    EXPECT_FALSE(link->IsCommPortOpen());
+    EXPECT_LE(silent.standardError().count(QStringLiteral("command ?PLR")), 2);
+
+    // The port is free again: the next search finds the unit on COM 2.
+    int16_t again = 1;
+    RecordingView other;
+    CommLink next(again, &other);
+    ASSERT_TRUE(next.DetermineCOMMPort());
+    EXPECT_EQ(again, 2);
+}
+
 TEST(SerialPortFacility, ResolvesComPortsThroughThePortsFolderElseToSerialDevices)
 {
     PortsFolder ports;

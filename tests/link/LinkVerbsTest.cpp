@@ -75,13 +75,14 @@ TEST_F(LinkVerbs, ProgramRunsTheWholeSequenceAndExitsZeroOnSuccess)
 
 TEST_F(LinkVerbs, ProgramWhoseChecksumReportDisagreesFailsAndSaysSo)
 {
-    // The program shows no message box for this failure; the tool must not end silently.
+    // The unit took the image but did not confirm it: the tool must not end silently.
     startUnit({"--corrupt-filter-checksum"});
     const CliRun r = cli({"program", settingsFile(1), "--yes"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.contains("Success!"));
-    EXPECT_TRUE(r.err.contains("vorantix-cli: the Vorantix IV's filter checksum report was missing or did not "
-                               "match the data sent"))
+    EXPECT_TRUE(r.err.contains("Filter Checksum Error: The Vorantix IV did not confirm the coefficients it "
+                               "received: its filter checksum does not match the data sent.\nThe filters stored "
+                               "in the Vorantix IV may not be valid.\nProgram the Vorantix IV again.\n"))
         << r.err.toStdString();
 }
 
@@ -156,6 +157,23 @@ TEST_F(LinkVerbs, FirmwareVersionPrintsTheLongForm)
     EXPECT_EQ(r.outText().trimmed(), QStringLiteral("0002.0011"));
 }
 
+TEST_F(LinkVerbs, PortSearchShowsEachPortAndAttemptOnOneLineOfStderr)
+{
+    VirtualUnit silent({"--silent"});
+    ASSERT_TRUE(silent.start()) << silent.standardError().toStdString();
+    ports.point(1, silent.devicePath());
+    startUnit({"--firmware-version", "02.11"}, 2);
+    const CliRun r = cli({"firmware-version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* step : {"\rLooking for the Vorantix IV on COM 1 (port 1 of 9, attempt 1 of 3)",
+                             "\rLooking for the Vorantix IV on COM 1 (port 1 of 9, attempt 3 of 3)",
+                             "\rLooking for the Vorantix IV on COM 2 (port 2 of 9, attempt 1 of 3)"})
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(step))) << step << "\n" << r.err.toStdString();
+    // The line is ended before anything else is written.
+    EXPECT_TRUE(r.err.endsWith("\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.outText().startsWith("0002.0011")) << r.outText().toStdString();
+}
+
 TEST_F(LinkVerbs, MalformedPortIsAUsageError)
 {
     const CliRun r = cli({"lock-settings", "--port", "COM12"});
@@ -202,6 +220,7 @@ TEST_P(UpdateFirmwareVerb, SendsTheFileOnlyToAnOlderUnitAndAcceptsItsChecksumRep
         EXPECT_TRUE(u.storedFirmware().isEmpty());
         EXPECT_EQ(u.unitState().value("firmwareVersion").toString(), versionBefore);
         EXPECT_TRUE(r.outText().startsWith("firmware is current; nothing sent")) << r.outText().toStdString();
+        EXPECT_FALSE(r.err.contains("Confirming Checksum")) << "nothing was sent, so there is no checksum";
     }
 }
 

@@ -244,9 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FilterChecksumNeverReported", {"--no-checksum-report"}, FirmwareFile::Shipped, "",
                     "Communications Error",
                     "Communications Error.\rVerify Vorantix is plugged in and cable is not damaged.", true, true, true},
-        // The unit stored the image but its report disagrees: no message at all.
-        FailureCase{"ChecksumReportDisagrees", {"--corrupt-filter-checksum"}, FirmwareFile::Shipped, "", "", "", true,
-                    true, true}),
+        // The unit stored the image but its report disagrees: the filters must be programmed again.
+        FailureCase{"ChecksumReportDisagrees", {"--corrupt-filter-checksum"}, FirmwareFile::Shipped, "",
+                    "Filter Checksum Error",
+                    "The Vorantix IV did not confirm the coefficients it received: its filter checksum does not "
+                    "match the data sent.\rThe filters stored in the Vorantix IV may not be valid.\rProgram the "
+                    "Vorantix IV again.",
+                    true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgrammingRunOnUnit, StageThatCannotBeCalculatedIsNamedAndNothingIsSent)

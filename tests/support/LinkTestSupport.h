@@ -51,8 +51,18 @@ public:
             onPump(*link);
     }
     void linkAttached(CommLink* l) override { link = l; }
+    void searchProgress(const PortSearchStep& step) override
+    {
+        searchSteps << step;
+        if (onSearchStep && link)
+            onSearchStep(*link, step);
+    }
+    void searchEnded(bool found) override { searchEnds << found; }
 
     QStringList captions, commInfo, portLabels;
+    QList<PortSearchStep> searchSteps;
+    QList<bool> searchEnds;
+    std::function<void(CommLink&, const PortSearchStep&)> onSearchStep;
     QList<bool> cancelStates, shown;
     QList<int> menuPorts;
     int progressMaximum = -1;

@@ -4,7 +4,9 @@
 
 #include "tests/support/TapscopeTestSupport.h"
 
+#include "tests/support/WindowWatcher.h"
 #include "tapscope/AboutBox.h"
+#include "tapscope/MessageBoxOperator.h"
 #include "tapscope/PlotWidget.h"
 #include "tapscope/RunTapscope.h"
 #include "tapscope/StatusPictures.h"
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -395,6 +398,31 @@ TEST(RunTapscope, OldFirmwareEndsTheProgramBeforeItsWindowIsShown)
     EXPECT_EQ(op.messages[0].title, QStringLiteral("Vorantix IV Tapscope - Old Firmware"));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+}
+
+TEST(RunTapscope, MessageBoxesStandOverTheWindowWithTheirOwnTitle)
+{
+    PortsFolder ports;
+    auto unit = startUnit(ports, 1, {QStringLiteral("--firmware-version"), QStringLiteral("0001.0002")});
+    QTemporaryDir folder;
+    writeSession(folder.path(), "\"Vorantix IV\"", "1");
+    MessageBoxOperator op;  // the program's own message boxes
+    RunOptions options;
+    options.folder = folder.path();
+    options.tickMs = kTestTickMs;
+    options.launcher = RecordingLauncher().launcher({});
+    QString parentClass;
+    QString title;
+    vx::test::WhenShown<QMessageBox> answer([&](QMessageBox& box) {
+        parentClass = box.parentWidget() ? QString::fromLatin1(box.parentWidget()->metaObject()->className()) : "";
+        title = box.windowTitle();
+        box.button(QMessageBox::Ok)->click();
+    });
+    QTimer::singleShot(20000, qApp, [] { QApplication::exit(0); });
+    EXPECT_EQ(RunTapscope(op, options), 1);
+    ASSERT_TRUE(answer.fired());
+    EXPECT_EQ(parentClass, "vx::tapscope::TapscopeWindow");
+    EXPECT_EQ(title, "Vorantix IV Tapscope - Old Firmware");
 }
 
 }  // namespace

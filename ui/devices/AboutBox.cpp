@@ -4,6 +4,9 @@
 #include "TransferSession.h"
 #include "ui/rules/Version.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +15,8 @@
 namespace vx {
 
 namespace {
+constexpr int kMinimumWidth = 420;
+constexpr int kTitleBarButtons = 120;  // room a title bar keeps for its buttons and icon
 const QString kNotFound = QStringLiteral("Vorantix IV not powered ON or \rCOM Port not properly configured.");
 QString shown(QString text)
 {
@@ -67,7 +72,11 @@ AboutBox::AboutBox(const DeviceWindowContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(notice);
-    setMinimumWidth(420);
+    // A fixed-size box takes its width from the layout, so the width it needs goes into
+    // the layout: enough for the contents and for the title in a window manager's bar
+    // beside its buttons.
+    const int titleWidth = QFontMetrics(font()).horizontalAdvance(windowTitle());
+    layout->addStrut(std::max(kMinimumWidth, titleWidth * 5 / 4 + kTitleBarButtons));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vx {
 
@@ -21,30 +22,17 @@ constexpr Qt::WindowFlags kNoCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Q
 inline constexpr char kWarning[] =
     "Use this utility only if specifically directed to do so by this software or by someone at Brenmoor.  "
     "Incorrect use of this utility may cause further problems.";
-inline constexpr char kStep1[] =
-    "To begin the manual firmware download first turn OFF the Vorantix IV.  Ensure that the RS-232 cable is "
-    "properly attached and that the correct COM Port is configured in the Configuration Software.";
-inline constexpr char kStep2[] = "Next, turn the Mode Selector Switch to the BYPASS position.  ";
-inline constexpr char kStep3[] = "Click Next to Continue.";
-inline constexpr char kStep4[] =
-    "Now press and hold the CLEAR button on the Vorantix IV front panel while powering ON the Vorantix IV "
-    "unit.  Continue to hold the CLEAR button without releasing it until the \"Upgrading Firmware\" window "
-    "appears.";
-inline constexpr char kWaiting[] = "Waiting for the Vorantix IV to respond.";
-
 inline constexpr char kQuestionTitle[] = "Firmware Update.";
 inline constexpr char kQuestion[] =
     "Use this utility only if specifically directed to do so by this software or by someone at Brenmoor.  "
     "Incorrect use of this utility  may cause further problems.  Are you sure you want to continue?";
-inline constexpr char kSuccessTitle[] = "Update Successful";
-inline constexpr char kSuccess[] =
-    "Firmware Update Successful!  Power the Vorantix IV OFF and back ON to begin using the new enhancements.";
 
 // A numbered step: its number in a narrow column, the text wrapped beside it.
-void addStep(QGridLayout* grid, int row, const char* number, const char* text, const QString& style)
+void addStep(QGridLayout* grid, int row, int number, const QString& style)
 {
-    auto* n = new QLabel(QString::fromLatin1(number));
-    auto* t = new QLabel(QString::fromLatin1(text));
+    auto* n = new QLabel(QStringLiteral("%1.").arg(number));
+    auto* t = new QLabel(ManualUpdateStep(number));
+    t->setObjectName(QStringLiteral("Step%1Label").arg(number));
     for (QLabel* l : {n, t}) {
         l->setStyleSheet(style);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -74,9 +62,9 @@ ManualUpdateWindow::ManualUpdateWindow(const DeviceWindowContext& context) : QDi
     warning->setStyleSheet(warningStyle);
     warning->setMargin(8);
     auto* steps = new QGridLayout;
-    addStep(steps, 0, "1.", kStep1, stepStyle);
-    addStep(steps, 1, "2.", kStep2, stepStyle);
-    addStep(steps, 2, "3.", kStep3, stepStyle);
+    addStep(steps, 0, 1, stepStyle);
+    addStep(steps, 1, 2, stepStyle);
+    addStep(steps, 2, 3, stepStyle);
     steps->setColumnStretch(1, 1);
     auto* p1 = new QVBoxLayout(page1);
     p1->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +75,7 @@ ManualUpdateWindow::ManualUpdateWindow(const DeviceWindowContext& context) : QDi
     // Page 2: step 4 and the status box.
     auto* page2 = new QWidget;
     auto* step4 = new QGridLayout;
-    addStep(step4, 0, "4.", kStep4, stepStyle);
+    addStep(step4, 0, 4, stepStyle);
     step4->setColumnStretch(1, 1);
     auto* box = new QFrame;
     box->setFrameShape(QFrame::Box);
@@ -103,9 +91,15 @@ ManualUpdateWindow::ManualUpdateWindow(const DeviceWindowContext& context) : QDi
     big.setBold(true);
     m_countdown->setFont(big);
     m_countdown->setMinimumWidth(m_countdown->fontMetrics().horizontalAdvance(QStringLiteral("000")));
-    auto* boxLayout = new QHBoxLayout(box);
-    boxLayout->addWidget(m_info, 1);
-    boxLayout->addWidget(m_countdown);
+    // Which port the unit is awaited on, so a wrong COM port setting shows at once.
+    m_port = new QLabel;
+    m_port->setObjectName(QStringLiteral("PortLabel"));
+    m_port->setWordWrap(true);
+    auto* boxLayout = new QGridLayout(box);
+    boxLayout->addWidget(m_info, 0, 0);
+    boxLayout->addWidget(m_countdown, 0, 1, 2, 1);
+    boxLayout->addWidget(m_port, 1, 0);
+    boxLayout->setColumnStretch(0, 1);
     auto* p2 = new QVBoxLayout(page2);
     p2->setContentsMargins(0, 0, 0, 0);
     p2->addLayout(step4);
@@ -158,7 +152,8 @@ void ManualUpdateWindow::runUpdate()
 {
     setCountdownVisible(true);
     m_countdown->clear();
-    setFirmwareInfo(QString::fromLatin1(kWaiting));
+    setFirmwareInfo(ManualUpdateWaitingText());
+    m_port->setText(ManualUpdatePortText(m_context.model.settings.iCommPort));
     m_pages->setCurrentIndex(1);
     m_next->hide();
     m_cancel->setEnabled(true);
@@ -183,7 +178,8 @@ void ManualUpdateWindow::runUpdate()
     }
     if (updated) {
         m_cancel->hide();
-        m_context.op.message(QString::fromLatin1(kSuccess), QString::fromLatin1(kSuccessTitle), Icon::Information);
+        const OperatorMessage success = ManualUpdateSuccessMessage();
+        m_context.op.message(success.text, success.title, Icon::Information);
         finish(true);
         return;
     }
@@ -276,6 +272,12 @@ ManualUpdateWindow* StartManualFirmwareUpdate(const DeviceWindowContext& context
     if (context.busy)
         context.busy(true);
     auto* window = new ManualUpdateWindow(context);
+    // Kept above the (disabled) main window, as the transfer window is: a window lost
+    // behind it would leave no visible way back.
+    if (context.mainWindow && context.mainWindow->window()->windowHandle()) {
+        window->winId();
+        window->windowHandle()->setTransientParent(context.mainWindow->window()->windowHandle());
+    }
     window->show();
     return window;
 }

@@ -38,6 +38,7 @@ public:
     QStackedWidget* pages() const { return m_pages; }
     QLabel* firmwareInfoLabel() const { return m_info; }
     QLabel* countdownLabel() const { return m_countdown; }
+    QLabel* portLabel() const { return m_port; }
     QPushButton* nextButton() const { return m_next; }
     QPushButton* cancelButton() const { return m_cancel; }
     TransferWindow* transferWindow() const { return m_transfer; }
@@ -75,6 +76,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLabel* m_info = nullptr;
     QLabel* m_countdown = nullptr;
+    QLabel* m_port = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_cancel = nullptr;
 };

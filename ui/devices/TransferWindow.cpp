@@ -1,6 +1,7 @@
 #include "TransferWindow.h"
 
 #include "link/CommLink.h"
+#include "link/TenthsTimer.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -49,18 +51,28 @@ TransferWindow::TransferWindow(QWidget* over) : QWidget(nullptr, kNoCloseBox), m
     m_progress->setTextVisible(true);
     m_progress->setMinimumWidth(340);
     auto* packetCaption = new QLabel(QStringLiteral("Data Packet:"), m_commInfo);
+    packetCaption->setObjectName(QStringLiteral("PacketCaption"));
     m_packet = new QLabel(m_commInfo);
     m_packet->setObjectName(QStringLiteral("PacketLabel"));
     m_packet->setMinimumWidth(60);
     m_port = new QLabel(m_commInfo);
     m_port->setObjectName(QStringLiteral("PortLabel"));
     m_port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Shown while the port search runs: the port asked and the attempt.
+    m_search = new QLabel(m_commInfo);
+    m_search->setObjectName(QStringLiteral("SearchLabel"));
+    m_search->setWordWrap(true);
+    m_search->hide();
+    m_searchShowTimer = new QTimer(this);
+    m_searchShowTimer->setSingleShot(true);
+    connect(m_searchShowTimer, &QTimer::timeout, this, &TransferWindow::showForSearch);
 
     auto* info = new QGridLayout(m_commInfo);
     info->addWidget(m_progress, 0, 0, 1, 3);
     info->addWidget(packetCaption, 1, 0);
     info->addWidget(m_packet, 1, 1);
     info->addWidget(m_port, 1, 2);
+    info->addWidget(m_search, 2, 0, 1, 3);
     info->setColumnStretch(1, 1);
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -129,6 +141,12 @@ void TransferWindow::setShown(bool shown)
         hide();
         return;
     }
+    m_shownForSearch = false;  // the operation shows it: it stays after the search
+    showOverMainWindow();
+}
+
+void TransferWindow::showOverMainWindow()
+{
     if (!m_placed) {
         centreOver(this, m_over);
         m_placed = true;
@@ -139,6 +157,71 @@ void TransferWindow::setShown(bool shown)
     }
     show();
     raise();
+}
+
+void TransferWindow::searchProgress(const PortSearchStep& step)
+{
+    if (!m_searching) {
+        m_searching = true;
+        m_search->show();
+        // An operation that shows no window of its own: this one stands in for the
+        // search, but only once it takes a while, so a unit that answers at once
+        // flashes no window.
+        if (isHidden())
+            m_searchShowTimer->start(kSearchWindowDelayTicks * TenthsTimer::tickIntervalMs());
+    }
+    m_search->setText(PortSearchText(step));
+    m_progress->setRange(0, qMax(1, step.total()));
+    m_progress->setValue(qBound(0, step.done(), step.total()));
+}
+
+void TransferWindow::showForSearch()
+{
+    if (m_searching && isHidden()) {
+        {
+            // The search only, with Cancel usable even over a modal dialog; no packets.
+            m_shownForSearch = true;
+            setPacketRowVisible(false);
+            const QString finding = QStringLiteral("Finding Vorantix IV");
+            setWindowTitle(finding);
+            m_commInfo->setTitle(finding);
+            m_cancel->setToolTip(QStringLiteral("Stop looking for the Vorantix IV"));
+            m_cancel->setEnabled(true);
+            setWindowModality(Qt::ApplicationModal);
+            adjustSize();
+            showOverMainWindow();
+        }
+    }
+}
+
+void TransferWindow::searchEnded(bool)
+{
+    m_searchShowTimer->stop();
+    if (!m_searching)
+        return;
+    m_searching = false;
+    m_search->hide();
+    m_search->clear();
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    if (m_shownForSearch) {
+        m_shownForSearch = false;
+        hide();
+        setPacketRowVisible(true);
+        setWindowModality(Qt::NonModal);
+        setWindowTitle(QStringLiteral("Transferring Filters"));
+        m_cancel->setToolTip(QStringLiteral("Stop coefficient transfer"));
+        m_placed = false;
+    }
+    adjustSize();
+}
+
+void TransferWindow::setPacketRowVisible(bool visible)
+{
+    if (auto* caption = m_commInfo->findChild<QLabel*>(QStringLiteral("PacketCaption")))
+        caption->setVisible(visible);
+    m_packet->setVisible(visible);
+    m_port->setVisible(visible);
 }
 
 void TransferWindow::Update_frmMain_ComMenu(int port)

@@ -16,6 +16,7 @@
 
 class QGroupBox;
 class QLabel;
+class QTimer;
 class QProgressBar;
 class QPushButton;
 
@@ -44,6 +45,12 @@ public:
     void setShown(bool shown) override;
     void Update_frmMain_ComMenu(int port) override;
     void linkAttached(CommLink* link) override { m_link = link; }
+    // The port search in progress: which port, which attempt, and Cancel. A window the
+    // operation keeps hidden (About, the lock commands, Retrieve) shows itself for a
+    // search that lasts more than half a second, modal so that its Cancel works over a
+    // modal dialog, and hides again after.
+    void searchProgress(const PortSearchStep& step) override;
+    void searchEnded(bool found) override;
 
     // For tests and screenshots: the controls as the operator sees them.
     QGroupBox* commInfo() const { return m_commInfo; }
@@ -51,16 +58,28 @@ public:
     QLabel* packetLabel() const { return m_packet; }
     QLabel* portLabel() const { return m_port; }
     QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* searchLabel() const { return m_search; }
     CommLink* link() const { return m_link; }
+    bool searching() const { return m_searching; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void cancelPressed();
+    void showOverMainWindow();
+    void showForSearch();
+    void setPacketRowVisible(bool visible);
+
+    // How long a search runs before a window that was hidden shows for it.
+    static constexpr int kSearchWindowDelayTicks = 5;
+    QTimer* m_searchShowTimer = nullptr;
 
     QWidget* m_over;
     bool m_placed = false;
+    bool m_searching = false;
+    bool m_shownForSearch = false;  // hidden again when the search ends
+    QLabel* m_search;
     QGroupBox* m_commInfo;
     QProgressBar* m_progress;
     QLabel* m_packet;

@@ -13,13 +13,13 @@
 #include "ui/rules/MainWindowRules.h"
 
 #include "config/ConfigurationEdits.h"
+#include "config/SessionFile.h"
 #include "config/SettingsFile.h"
 #include "link/CommLink.h"
 #include "link/DeviceCommands.h"
 #include "link/TenthsTimer.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace vx {
 
@@ -266,6 +267,8 @@ void MainWindow::buildMenus()
     m_mnuFileNew = action(file, QStringLiteral("&New"), QStringLiteral("mnuFileNew"), QKeySequence(Qt::CTRL | Qt::Key_N));
     m_mnuFileOpen = action(file, QStringLiteral("&Open"), QStringLiteral("mnuFileOpen"), QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addSeparator();
+    // Save has no shortcut of its own: Ctrl+S is Save As's.
+    m_mnuFileSave = action(file, QStringLiteral("Sa&ve"), QStringLiteral("mnuFileSave"));
     m_mnuFileSaveAs = action(file, QStringLiteral("&Save As..."), QStringLiteral("mnuFileSaveAs"),
                              QKeySequence(Qt::CTRL | Qt::Key_S));
     for (int stage = 1; stage <= 2; ++stage) {
@@ -298,14 +301,21 @@ void MainWindow::buildMenus()
     QMenu* com = file->addMenu(QStringLiteral("CO&M Port"));
     com->setObjectName(QStringLiteral("mnuFileComPort"));
     com->menuAction()->setObjectName(QStringLiteral("mnuFileComPort"));
-    m_comGroup = new QActionGroup(this);
-    m_comGroup->setExclusive(true);
+    // Check marks, not option dots: the items are not in an exclusive group (which menus
+    // draw as radio buttons); Update_frmMain_ComMenu keeps exactly one checked.
     for (int port = kLowestPort; port <= kHighestPort; ++port) {
         QAction* a = action(com, QStringLiteral("COM &%1").arg(port), QStringLiteral("mnuCom%1").arg(port));
         a->setCheckable(true);
-        m_comGroup->addAction(a);
         m_mnuCom[port - 1] = a;
         connect(a, &QAction::triggered, this, [this, port] { choosePort(port); });
+    }
+    // The settings files last opened or saved, filled from the preferences.
+    m_recentSeparator = file->addSeparator();
+    for (int i = 0; i < int(m_mnuFileRecent.size()); ++i) {
+        QAction* a = file->addAction(QString());
+        a->setObjectName(QStringLiteral("mnuFileRecent%1").arg(i + 1));
+        m_mnuFileRecent[i] = a;
+        connect(a, &QAction::triggered, this, [this, i] { openRecentFile(i); });
     }
     file->addSeparator();
     m_mnuFileExit = action(file, QStringLiteral("E&xit"), QStringLiteral("mnuFileExit"));
@@ -319,6 +329,7 @@ void MainWindow::buildMenus()
 
     connect(m_mnuFileNew, &QAction::triggered, this, &MainWindow::newFile);
     connect(m_mnuFileOpen, &QAction::triggered, this, &MainWindow::openFile);
+    connect(m_mnuFileSave, &QAction::triggered, this, &MainWindow::saveFile);
     connect(m_mnuFileSaveAs, &QAction::triggered, this, &MainWindow::saveFileAs);
     connect(m_mnuFileProgram, &QAction::triggered, this, &MainWindow::programUnit);
     connect(m_mnuFilePanelLock, &QAction::triggered, this, &MainWindow::editPanelLock);
@@ -479,7 +490,7 @@ void MainWindow::load()
     // will appear.
     centreOnScreen();
     UpdatingGuard updating(*this);
-    StartupLoadSession(m_model, m_op);
+    m_keptLastSession = StartupLoadSession(m_model, m_op);
     m_model.settings.CurrentConfiguration = int16_t(m_tabs->currentIndex());
     m_lowpassList->clear();
     m_lowpassList->addItems(lowpassFilterItems());
@@ -487,6 +498,51 @@ void MainWindow::load()
     m_model.StartupLoad = false;
     m_model.SilentSave = false;
     Update_frmMain_ComMenu(m_model.settings.iCommPort);
+    updateRecentFiles();
+    updateCaption();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Queued, once the window is mapped: the response panel's own window is sized and
+    // placed beside it, then any start-up notice stands over both.
+    QTimer::singleShot(0, this, [this] {
+        placeResponseDock();
+        tellStartupNotices();
+    });
+}
+
+void MainWindow::tellStartupNotices()
+{
+    if (m_keptLastSession.isEmpty())
+        return;
+    const QString kept = std::exchange(m_keptLastSession, QString());
+    TellKeptLastSession(m_op, LastSessionPath(m_model), kept);
+}
+
+void MainWindow::updateCaption()
+{
+    const QString caption = SessionCaption(m_model);
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void MainWindow::updateRecentFiles()
+{
+    const QStringList files = RecentSettingsFiles();
+    for (int i = 0; i < int(m_mnuFileRecent.size()); ++i) {
+        QAction* a = m_mnuFileRecent[i];
+        const bool used = i < files.size();
+        a->setVisible(used);
+        a->setText(used ? recentFileMenuText(i, files[i]) : QString());
+        a->setData(used ? files[i] : QString());
+        a->setStatusTip(used ? files[i] : QString());
+    }
+    m_recentSeparator->setVisible(!files.isEmpty());
 }
 
 void MainWindow::centreOnScreen()
@@ -638,6 +694,7 @@ void MainWindow::chooseStageMode(int mode)
         return;
     if (ChooseStageMode(m_model.table, m_model.settings.CurrentConfiguration, int16_t(mode)))
         UpdateTabFrame();
+    updateCaption();
 }
 
 void MainWindow::chooseStage1Type(int index)
@@ -652,6 +709,7 @@ void MainWindow::chooseStage1Type(int index)
         UpdatingGuard updating(*this);
         m_chain->stageFrame(2)->list()->setCurrentIndex(index);
     }
+    updateCaption();
 }
 
 void MainWindow::chooseStage2Type(int index)
@@ -660,6 +718,7 @@ void MainWindow::chooseStage2Type(int index)
         return;
     ChooseFilterType(m_model.table, m_model.settings.CurrentConfiguration, 2, int16_t(index));
     redraw(2);
+    updateCaption();
 }
 
 void MainWindow::chooseLimiter(int setting)
@@ -669,6 +728,7 @@ void MainWindow::chooseLimiter(int setting)
     SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::LimiterSetting,
                             int16_t(setting));
     redraw(5);
+    updateCaption();
 }
 
 void MainWindow::chooseHighpass(int setting)
@@ -678,6 +738,7 @@ void MainWindow::chooseHighpass(int setting)
     SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::HpfSetting,
                             int16_t(setting));
     redraw(6);
+    updateCaption();
 }
 
 void MainWindow::chooseLowpass(int index)
@@ -687,6 +748,7 @@ void MainWindow::chooseLowpass(int index)
     SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::HissFilterSetting,
                             int16_t(index));
     redraw(7);
+    updateCaption();
 }
 
 void MainWindow::chooseAgc(int setting)
@@ -696,11 +758,13 @@ void MainWindow::chooseAgc(int setting)
     SetConfigurationSetting(m_model.table, m_model.settings.CurrentConfiguration, &StageRecord::AgcSetting,
                             int16_t(setting));
     redraw(4);
+    updateCaption();
 }
 
 void MainWindow::openStageDialog(int stage)
 {
     openStageControl(m_model, m_op, stage, this);
+    updateCaption();  // the dialog's OK writes the record
     // OK in the dialog, its tap split or a coefficient import changed the stage.
     updateResponse();
 }
@@ -795,6 +859,7 @@ void MainWindow::restoreFactoryDefaults()
 {
     FactoryDefaultsCommand(m_model);
     UpdateTabFrame();
+    updateCaption();
 }
 
 // ---- File commands -------------------------------------------------------------------------
@@ -815,21 +880,41 @@ void MainWindow::newFile()
 {
     NewSettings(m_model);
     selectFirstTab();
+    updateCaption();
 }
 
 void MainWindow::openFile()
 {
-    const std::optional<QString> caption = OpenCommand(m_model, m_op);
-    if (!caption)
+    if (!OpenCommand(m_model, m_op))
         return;
-    setWindowTitle(*caption);
     selectFirstTab();
+    updateCaption();
+    updateRecentFiles();
+}
+
+void MainWindow::openRecentFile(int index)
+{
+    const QString path = m_mnuFileRecent[index]->data().toString();
+    if (path.isEmpty())
+        return;
+    OpenRecentCommand(m_model, m_op, path);
+    selectFirstTab();
+    updateCaption();
+    updateRecentFiles();
+}
+
+void MainWindow::saveFile()
+{
+    SaveCommand(m_model, m_op);
+    updateCaption();
+    updateRecentFiles();
 }
 
 void MainWindow::saveFileAs()
 {
-    if (const std::optional<QString> caption = SaveAsCommand(m_model, m_op))
-        setWindowTitle(*caption);
+    SaveAsCommand(m_model, m_op);
+    updateCaption();
+    updateRecentFiles();
 }
 
 void MainWindow::exitProgram()
@@ -846,7 +931,8 @@ void MainWindow::Update_frmMain_ComMenu(int iComm)
 {
     const int16_t port = ComMenuPort(iComm);
     m_model.settings.iCommPort = port;
-    m_mnuCom[port - 1]->setChecked(true);
+    for (int n = kLowestPort; n <= kHighestPort; ++n)
+        m_mnuCom[n - 1]->setChecked(n == port);
 }
 
 // ---- Device windows, About, help and Tapscope ------------------------------------------------
@@ -873,12 +959,14 @@ void MainWindow::programUnit()
     ProgramFromWindow(*m_device);
     // The run normalised every record; show the values as they now are.
     UpdateTabFrame();
+    updateCaption();
 }
 
 void MainWindow::editPanelLock()
 {
     EditPanelLock(*m_device);
     UpdatePanelLockedLabel();
+    updateCaption();
 }
 
 void MainWindow::previewOnRecording()
@@ -898,16 +986,19 @@ void MainWindow::previewOnRecording()
 void MainWindow::unlockPanel()
 {
     PanelCommandFromWindow(*m_device, PanelCommand::Unlock);
+    updateCaption();
 }
 
 void MainWindow::lockModeSwitch()
 {
     PanelCommandFromWindow(*m_device, PanelCommand::LockModeSwitch);
+    updateCaption();
 }
 
 void MainWindow::lockAll()
 {
     PanelCommandFromWindow(*m_device, PanelCommand::LockAll);
+    updateCaption();
 }
 
 void MainWindow::startTapscope()
@@ -991,16 +1082,6 @@ void MainWindow::closeOtherWindows()
     }
 }
 
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_responseDockPlaced) {
-        m_responseDockPlaced = true;
-        // Once the window is mapped, so the panel's own window is sized and stands over it.
-        QTimer::singleShot(0, this, [this] { placeResponseDock(); });
-    }
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_deviceOperationRunning || m_contentDisabled) {
@@ -1010,7 +1091,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (!m_closed) {
         m_closed = true;
         closeOtherWindows();
-        ExitSaveSession(m_model, m_op);
+        // A failed save says which file and why, and offers Save As or leaving without.
+        ExitSaveCommand(m_model, m_op);
     }
     event->accept();
 }

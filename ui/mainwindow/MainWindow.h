@@ -16,7 +16,6 @@
 #include <memory>
 
 class QAction;
-class QActionGroup;
 class QButtonGroup;
 class QComboBox;
 class QDockWidget;
@@ -91,6 +90,9 @@ public:
     ResponsePanel* responsePanel() const { return m_responsePanel; }
     QDockWidget* responseDock() const { return m_responseDock; }
 
+    // The caption: the session's file and whether it has unsaved changes.
+    void updateCaption();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -99,6 +101,8 @@ private slots:
     // File commands.
     void newFile();
     void openFile();
+    void openRecentFile(int index);
+    void saveFile();
     void saveFileAs();
     void exitProgram();
     void choosePort(int port);
@@ -150,6 +154,8 @@ private:
     // The response panel and the export items after an edit of the shown configuration.
     void updateResponse();
     void placeResponseDock();
+    void updateRecentFiles();
+    void tellStartupNotices();
 
     Model& m_model;
     Operator& m_op;
@@ -160,12 +166,16 @@ private:
     bool m_pointerOverridden = false;
     bool m_closed = false;
     int m_redrawDepth = 0;
-    bool m_responseDockPlaced = false;
+    bool m_shownOnce = false;
+    QString m_keptLastSession;  // where the start-up load set an unreadable last session aside
 
     // Menus.
     QAction* m_mnuFileNew = nullptr;
     QAction* m_mnuFileOpen = nullptr;
+    QAction* m_mnuFileSave = nullptr;
     QAction* m_mnuFileSaveAs = nullptr;
+    std::array<QAction*, 4> m_mnuFileRecent{};
+    QAction* m_recentSeparator = nullptr;
     QAction* m_mnuFileProgram = nullptr;
     QAction* m_mnuFilePanelLock = nullptr;
     QAction* m_mnuFilePreview = nullptr;
@@ -181,7 +191,6 @@ private:
     std::array<QAction*, 2> m_mnuFileExport{};
     QAction* m_mnuViewResponse = nullptr;
     std::array<QAction*, 9> m_mnuCom{};
-    QActionGroup* m_comGroup = nullptr;
 
     // Tool row.
     QToolButton* m_programButton = nullptr;

@@ -15,6 +15,7 @@ const QColor kInk(40, 40, 40);
 const QColor kBlockFill(226, 236, 248);
 const QColor kBlockEdge(60, 90, 140);
 const QColor kReferenceInk(150, 70, 40);
+const QColor kLabelFill(240, 240, 240);
 
 }  // namespace
 
@@ -51,7 +52,15 @@ StageFrame::StageFrame(int stage, QWidget* parent)
     m_list->setMaxVisibleItems(13);
 
     m_label->setObjectName(QStringLiteral("FixedFilterLabel%1").arg(stage));
-    m_label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A plain box on a light field: a sunken panel's light edges vanish on the white
+    // picture and leave only two sides of the frame.
+    m_label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_label->setAutoFillBackground(true);
+    QPalette labelPalette = m_label->palette();
+    labelPalette.setColor(QPalette::Window, kLabelFill);
+    labelPalette.setColor(QPalette::Active, QPalette::WindowText, kInk);
+    labelPalette.setColor(QPalette::Inactive, QPalette::WindowText, kInk);
+    m_label->setPalette(labelPalette);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setGeometry(m_list->geometry());
 

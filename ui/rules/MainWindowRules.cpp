@@ -113,4 +113,17 @@ bool stageControlEnabled(int16_t filterType)
     return filterType != kPassThru;
 }
 
+QString recentFileMenuText(int index, const QString& path)
+{
+    QString shown = path;
+    if (shown.size() > kRecentFileTextLength) {
+        // The start (where the file lives) and the end (its name) say the most.
+        const int tail = kRecentFileTextLength / 2;
+        const int head = kRecentFileTextLength - tail - 3;
+        shown = shown.left(head) + QStringLiteral("...") + shown.right(tail);
+    }
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1 ").arg(index + 1) + shown;
+}
+
 }  // namespace vx

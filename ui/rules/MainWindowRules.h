@@ -45,4 +45,10 @@ int stageListSelection(int16_t filterType);
 // The Control buttons: stage 1's is disabled for "Pass Thru"; stage 2's likewise.
 bool stageControlEnabled(int16_t filterType);
 
+// The File menu's item for recent file `index` (0 first): "&1 " and the path, an
+// ampersand in it doubled so it is shown and not taken for a mnemonic, a path longer
+// than kRecentFileTextLength shortened in the middle with "...".
+inline constexpr int kRecentFileTextLength = 60;
+QString recentFileMenuText(int index, const QString& path);
+
 }  // namespace vx

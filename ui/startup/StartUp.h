@@ -1,11 +1,15 @@
 #pragma once
-// The program's start-up: the splash for a while (a timer, so the event loop keeps
-// running), then the main window with its load step, centred; the splash closes,
-// "Begin Vorantix IV" goes to the trace, and the main window is shown.
+// The program's start-up: the splash for a while (timers, so the event loop keeps
+// running). The main window is made and its load step (the last session) runs while
+// the splash shows, so the window follows the splash at once; when the time is up the
+// splash closes, "Begin Vorantix IV" goes to the trace, and the main window is shown.
+// A message or file dialog during the load closes the splash first: the splash stays
+// on top and would hide it.
 
 #include "config/ConfigurationTable.h"
 #include "config/Operator.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -17,6 +21,7 @@ namespace vx {
 
 class MainWindow;
 class SplashScreen;
+class SplashClosingOperator;
 
 inline constexpr int kSplashMilliseconds = 2000;
 inline constexpr char kStartTrace[] = "\rBegin Vorantix IV\r";
@@ -42,13 +47,17 @@ signals:
 
 private:
     void loadMainWindow();
+    void showMainWindow();
+    void closeSplash();
 
     Model& m_model;
     Operator& m_op;
     int m_splashMilliseconds;
+    std::unique_ptr<SplashClosingOperator> m_mainOp;  // the main window's operator
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<MainWindow> m_main;
     QTimer* m_timer;
+    QElapsedTimer m_splashShown;
 };
 
 }  // namespace vx

@@ -20,6 +20,7 @@
 #include <QSerialPort>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 namespace vx {
 namespace {
@@ -217,6 +218,76 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every port search shows the port and attempt it is on, and Cancel ends it as a search
+// that found no unit, with the port released.
+struct CancelledSearchCase {
+    const char* name;
+    // Runs the command; returns what the operator is told at the end.
+    std::function<QString(const DeviceWindowContext&, ScriptedOperator&)> run;
+    const char* told;
+};
+class CancelledPortSearch : public DeviceWindowTest, public ::testing::WithParamInterface<CancelledSearchCase> {};
+
+TEST_P(CancelledPortSearch, ShowsThePortAndAttemptAndEndsAsNoUnitFound)
+{
+    VirtualUnit& u = startUnit({"--silent", "--verbose"}, 1);
+    model.settings.iCommPort = 1;
+    QString shownText;
+    QString shownTitle;
+    bool cancelUsable = false;
+    WhenShown<TransferWindow> canceller(
+        [](TransferWindow& w) { return w.searching(); },
+        [&](TransferWindow& w) {
+            shownText = w.searchLabel()->text();
+            shownTitle = w.windowTitle();
+            cancelUsable = w.cancelButton()->isVisible() && w.cancelButton()->isEnabled();
+            QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
+        });
+    EXPECT_EQ(GetParam().run(context, op), QString::fromLatin1(GetParam().told));
+    ASSERT_TRUE(canceller.fired());
+    // A silent port: the window is up by then (at once for Program, after half a second
+    // for the others) on one of the port's three queries.
+    const QString prefix = "Looking for the Vorantix IV on COM 1 (port 1 of 9, attempt ";
+    ASSERT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
+    ASSERT_TRUE(shownText.endsWith(" of 3)")) << shownText.toStdString();
+    const int attempt = shownText.mid(prefix.size(), 1).toInt();
+    EXPECT_TRUE(cancelUsable);
+    if (std::string(GetParam().name) != "Program") {
+        EXPECT_EQ(shownTitle, "Finding Vorantix IV") << "shown for the search alone";
+    }
+    EXPECT_LE(u.standardError().count(QStringLiteral("command ?PLR")), attempt) << "no query after Cancel";
+    EXPECT_TRUE(portIsFree(u));
+    EXPECT_EQ(model.settings.iCommPort, 1);
+    EXPECT_TRUE(mainWindow.widget.isEnabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TransferWindow*>(w) && w->isVisible()) << "the search window is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CancelledPortSearch,
+    ::testing::Values(
+        CancelledSearchCase{"Program",
+                            [](const DeviceWindowContext& c, ScriptedOperator& op) {
+                                op.answers = {Answer::Yes};
+                                EXPECT_EQ(ProgramFromWindow(c), ProgrammingOutcome::Failed);
+                                return op.titles().join('|');
+                            },
+                            "Program All Filters?|Communications Error!"},
+        CancelledSearchCase{"LockAll",
+                            [](const DeviceWindowContext& c, ScriptedOperator& op) {
+                                EXPECT_FALSE(PanelCommandFromWindow(c, PanelCommand::LockAll));
+                                return op.titles().join('|');
+                            },
+                            "Communications Error!"},
+        CancelledSearchCase{"About",
+                            [](const DeviceWindowContext& c, ScriptedOperator&) {
+                                AboutBox about(c);
+                                about.queryUnit();
+                                return about.firmwareLabel()->text();
+                            },
+                            "Vorantix IV not powered ON or \nCOM Port not properly configured."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DeviceWindowTest, AboutShowsTheUnitsFirmwareVersionAndFreesThePort)
 {
     VirtualUnit& u = startUnit({"--firmware-version", "0001.0002"});
@@ -243,6 +314,10 @@ TEST_F(DeviceWindowTest, AboutWithoutAUnitSaysNotPoweredOnAndStillShowsTheVersio
     EXPECT_EQ(about.firmwareLabel()->text(),
               QStringLiteral("Vorantix IV not powered ON or \nCOM Port not properly configured."));
     EXPECT_EQ(about.versionLabel()->text(), QStringLiteral("Software Version: 1.3.3"));
+    // Its fixed size keeps the intended width, room for the whole title in a title bar.
+    about.show();
+    EXPECT_GE(about.width(), 420);
+    EXPECT_GT(about.width(), about.fontMetrics().horizontalAdvance(about.windowTitle()));
 }
 
 TEST_F(DeviceWindowTest, AboutDisablesTheMainWindowOnlyWhileItLooksForTheUnit)
@@ -316,6 +391,28 @@ TEST_F(ManualUpdateWindowTest, AsksFirstAndStaysUsableWhileTheMainWindowIsDisabl
     EXPECT_EQ(busy, (QList<bool>{true, false}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
+}
+
+TEST_F(ManualUpdateWindowTest, ShowsTheStepsWholeAndStaysAboveTheMainWindow)
+{
+    QPointer<ManualUpdateWindow> w = open();
+    ASSERT_TRUE(w);
+    const QStringList steps{
+        "To begin the manual firmware download first turn OFF the Vorantix IV.  Ensure that the RS-232 cable is "
+        "properly attached and that the correct COM Port is configured in the Configuration Software.",
+        "Next, turn the Mode Selector Switch to the BYPASS position.  ",
+        "Click Next to Continue.",
+        "Now press and hold the CLEAR button on the Vorantix IV front panel while powering ON the Vorantix IV unit.  "
+        "Continue to hold the CLEAR button without releasing it until the \"Upgrading Firmware\" window appears."};
+    for (int n = 1; n <= 4; ++n) {
+        auto* label = w->findChild<QLabel*>(QStringLiteral("Step%1Label").arg(n));
+        ASSERT_TRUE(label) << n;
+        EXPECT_EQ(label->text(), steps[n - 1]) << "step " << n;
+    }
+    // A window the disabled main window could cover would leave no way back.
+    ASSERT_TRUE(w->windowHandle());
+    EXPECT_EQ(w->windowHandle()->transientParent(), mainWindow.widget.windowHandle());
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
 }
 
 TEST_F(ManualUpdateWindowTest, DeclinedQuestionOpensNothing)

@@ -83,5 +83,29 @@ TEST(ControlButtonStage2, OkInTheDialogWritesTheRecordTheWindowShows)
     EXPECT_TRUE(h.op.messages.isEmpty());
 }
 
+// A stage dialog's OK is an edit: the caption marks it until the session is saved.
+TEST(ControlButtonStage1, OkInTheDialogMarksTheCaptionUnsaved)
+{
+    MainWindowHarness h;
+    h.op.files = {h.path(QStringLiteral("kept"))};
+    ASSERT_TRUE(h.trigger(QStringLiteral("mnuFileSave")));
+    ASSERT_EQ(h.window().windowTitle(), QStringLiteral("Vorantix IV - kept.vrx"));
+    ASSERT_TRUE(h.clickTab(4));
+    ASSERT_TRUE(h.chooseStageType(1, kNotch));
+    ASSERT_TRUE(h.trigger(QStringLiteral("mnuFileSave")));
+    ASSERT_EQ(h.window().windowTitle(), QStringLiteral("Vorantix IV - kept.vrx"));
+    const bool seen = h.answerModal([&] { ASSERT_TRUE(h.click(QStringLiteral("Stage1ControlButton"))); },
+                                    [&](QWidget& d) {
+                                        auto* depth = d.findChild<ValueScrollBar*>(QStringLiteral("HScroll3"));
+                                        ASSERT_NE(depth, nullptr);
+                                        depth->setSliderDown(true);
+                                        depth->setSliderPosition(depth->sliderPosition() == 33 ? 34 : 33);
+                                        depth->setSliderDown(false);
+                                        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+                                    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(h.window().windowTitle(), QStringLiteral("Vorantix IV - *kept.vrx"));
+}
+
 }  // namespace
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/MainWindowHarness.h"
 
+#include "config/Preferences.h"
 #include "config/SettingsFile.h"
 #include "ui/mainwindow/SignalChainWidget.h"
 #include "tests/support/TestFiles.h"
@@ -12,6 +13,7 @@
 #include "ui/mainwindow/StageDialogFactory.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -384,7 +386,7 @@ TEST(MainWindowFileCommands, OpenReadsTheFileShowsTheFirstTabAndNamesTheWindow)
     EXPECT_TRUE(h.op.messages.isEmpty());
 }
 
-TEST(MainWindowFileCommands, OpenOfAForeignFileStillNamesTheWindowAndShowsTheFirstTab)
+TEST(MainWindowFileCommands, OpenOfAForeignFileKeepsTheCaptionAndShowsTheFirstTab)
 {
     MainWindowHarness h;
     ASSERT_TRUE(test::writeFile(h.path("notes.vrx"), "\"Something else\"\r\n"));
@@ -398,7 +400,8 @@ TEST(MainWindowFileCommands, OpenOfAForeignFileStillNamesTheWindowAndShowsTheFir
     EXPECT_EQ(h.op.messages[0].title, "File Open Error");
     EXPECT_TRUE(h.op.messages[0].beepedBefore);
     EXPECT_EQ(h.model.table, before);
-    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - notes.vrx");
+    // The caption names only a file really read; the edit before stays unsaved.
+    EXPECT_EQ(h.window().windowTitle(), "*Vorantix IV Configuration Software");
     EXPECT_EQ(h.find<QTabBar>("ConfigurationTabs")->currentIndex(), 0);
 }
 
@@ -465,6 +468,100 @@ TEST(MainWindowFileCommands, ClosingTheWindowClosesItsOtherWindowsFirst)
     EXPECT_TRUE(QFile::exists(h.path("Last Session.vrx")));
 }
 
+// ---- What is saved: caption, Save, recent files, the exit save that fails ------------------
+
+TEST(MainWindowSession, CaptionMarksEditsUntilSavedAndSaveWritesTheFileWithoutAsking)
+{
+    MainWindowHarness h;
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV Configuration Software");
+    ASSERT_TRUE(h.click("optLimiterIn"));
+    EXPECT_EQ(h.window().windowTitle(), "*Vorantix IV Configuration Software");
+
+    // Save without a file is Save As; ".vrx" is added to the typed name.
+    h.op.files = {h.path("mine")};
+    ASSERT_TRUE(h.trigger("mnuFileSave"));
+    ASSERT_EQ(h.op.fileRequests.size(), 1);
+    EXPECT_EQ(h.op.fileRequests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx");
+    EXPECT_EQ(test::readFile(h.path("mine.vrx")), SettingsFileBytes(h.model));
+
+    ASSERT_TRUE(h.clickTab(4));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx") << "choosing a tab is no edit";
+    ASSERT_TRUE(h.chooseStageType(1, kBandpass));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - *mine.vrx");
+    ASSERT_TRUE(h.trigger("mnuFileSave"));
+    EXPECT_EQ(h.op.fileRequests.size(), 1) << "no dialog";
+    EXPECT_TRUE(h.op.messages.isEmpty()) << "no overwrite question";
+    EXPECT_EQ(test::readFile(h.path("mine.vrx")), SettingsFileBytes(h.model));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - mine.vrx");
+
+    // The Save tool button is still Save As, and Save takes no shortcut from the others.
+    ASSERT_TRUE(h.click("SaveButton"));
+    EXPECT_EQ(h.op.fileRequests.size(), 2);
+    EXPECT_TRUE(h.find<QAction>("mnuFileSave")->shortcut().isEmpty());
+    EXPECT_EQ(h.find<QAction>("mnuFileSaveAs")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    ASSERT_TRUE(h.click("opt10dBAgc"));
+    ASSERT_TRUE(h.trigger("mnuFileNew"));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV Configuration Software");
+}
+
+TEST(MainWindowSession, RecentFilesMenuListsTheFilesOpenedOrSavedAndOpensThem)
+{
+    preferences::remove(QStringLiteral("files/recent"));  // what earlier tests saved
+    QString first;
+    {
+        MainWindowHarness h;
+        ASSERT_TRUE(h.click("optLimiterIn"));
+        first = h.path("first.vrx");
+        h.op.files = {first};
+        ASSERT_TRUE(h.trigger("mnuFileSaveAs"));
+        EXPECT_TRUE(h.find<QAction>("mnuFileRecent1")->isVisible());
+        EXPECT_EQ(h.find<QAction>("mnuFileRecent1")->text(), "&1 " + first);
+        EXPECT_FALSE(h.find<QAction>("mnuFileRecent2")->isVisible());
+        // A copy, so that the next window starts from a file the list names.
+        ASSERT_TRUE(QFile::copy(first, QDir::tempPath() + "/vx-recent-first.vrx"));
+    }
+    const QString copy = QDir::tempPath() + "/vx-recent-first.vrx";
+    MainWindowHarness h;
+    ASSERT_TRUE(test::writeFile(h.path("second.vrx"), test::readFile(copy)));
+    QFile::remove(copy);
+    h.op.files = {h.path("second.vrx")};
+    ASSERT_TRUE(h.trigger("mnuFileOpen"));
+    EXPECT_EQ(h.find<QAction>("mnuFileRecent1")->text(), "&1 " + h.path("second.vrx"));
+    EXPECT_EQ(h.find<QAction>("mnuFileRecent2")->text(), "&2 " + first) << "kept from the earlier run";
+
+    // The earlier run's folder is gone: the item says so and leaves the list.
+    ASSERT_TRUE(h.trigger("mnuFileRecent2"));
+    ASSERT_EQ(h.op.messages.size(), 1);
+    EXPECT_EQ(h.op.messages[0].text, first + " is not valid file.");
+    EXPECT_FALSE(h.find<QAction>("mnuFileRecent2")->isVisible());
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - second.vrx");
+    ASSERT_TRUE(h.click("optLimiterIn"));
+    ASSERT_TRUE(h.trigger("mnuFileNew"));
+    ASSERT_TRUE(h.trigger("mnuFileRecent1"));
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV - second.vrx");
+    EXPECT_TRUE(h.checked("optLimiterIn")) << "the file's settings are shown";
+}
+
+TEST(MainWindowSession, ExitSaveThatFailsNamesTheFileAndOffersSaveAs)
+{
+    MainWindowHarness h;
+    ASSERT_TRUE(h.click("optLimiterIn"));
+    h.model.StartupDirectory = h.path("gone");  // the start-up folder went away
+    h.op.answers = {Answer::Yes};
+    h.op.files = {h.path("kept")};
+    ASSERT_TRUE(h.trigger("mnuFileExit"));
+    EXPECT_FALSE(h.window().isVisible());
+    ASSERT_EQ(h.op.messages.size(), 1);
+    EXPECT_EQ(h.op.messages[0].text, "The session could not be saved in " + h.path("gone/Last Session.vrx")
+                                         + ": the folder does not exist.\r\rDo you want to save it under another "
+                                           "name?  Yes chooses the file; No exits without saving the session.");
+    EXPECT_EQ(h.op.messages[0].title, "Session Not Saved");
+    EXPECT_EQ(h.op.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(test::readFile(h.path("kept.vrx")), SettingsFileBytes(h.model));
+}
+
 // ---- Start-up load -------------------------------------------------------------------------
 
 TEST(MainWindowStartUp, WithoutLastSessionGivesNewSettingsAndPortOneQuietly)
@@ -498,12 +595,26 @@ TEST(MainWindowStartUp, LastSessionRestoresTheTableAndThePort)
 TEST(MainWindowStartUp, AForeignLastSessionIsReportedThenNewSettings)
 {
     MainWindowHarness h({QByteArray("\"Not a settings file\"\r\n4\r\n")});
-    ASSERT_EQ(h.op.messages.size(), 1);
+    QCoreApplication::processEvents();  // the notice follows the shown window
+    ASSERT_EQ(h.op.messages.size(), 2);
     EXPECT_EQ(h.op.messages[0].text, QDir::currentPath() + "/Last Session.vrx is not valid file.");
     EXPECT_EQ(h.op.messages[0].title, "File Open Error");
     EXPECT_EQ(h.op.messages[0].icon, Icon::Critical);
+    // Where the unreadable file was kept, once, after the window shows.
+    EXPECT_EQ(h.op.messages[1].text,
+              QDir::currentPath() + "/Last Session.vrx could not be read, so the program started with the New "
+                                    "settings.  The file has been kept as "
+                  + QDir::currentPath() + "/Last Session (unreadable).vrx.");
+    EXPECT_EQ(h.op.messages[1].title, "Last Session Kept");
+    EXPECT_EQ(h.op.messages[1].icon, Icon::Information);
+    EXPECT_TRUE(QFile::exists(h.path("Last Session (unreadable).vrx")));
+    h.window().hide();
+    h.window().show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.op.messages.size(), 2) << "told once";
     EXPECT_EQ(h.model.table, newTable());
     EXPECT_EQ(h.model.settings.iCommPort, 1);
+    EXPECT_EQ(h.window().windowTitle(), "Vorantix IV Configuration Software");
 }
 
 // ---- Port menu ----------------------------------------------------------------------------
@@ -513,8 +624,11 @@ TEST(MainWindowPortMenu, ItemsSetThePortAndMoveTheCheckMark)
     MainWindowHarness h;
     ASSERT_TRUE(h.trigger("mnuCom5"));
     EXPECT_EQ(h.model.settings.iCommPort, 5);
-    for (int port = 1; port <= 9; ++port)
+    for (int port = 1; port <= 9; ++port) {
         EXPECT_EQ(h.checked(QStringLiteral("mnuCom%1").arg(port)), port == 5) << "COM " << port;
+        // In no exclusive group, which a menu would draw as option dots, not check marks.
+        EXPECT_EQ(h.find<QAction>(QStringLiteral("mnuCom%1").arg(port))->actionGroup(), nullptr);
+    }
     for (int outside : {0, 12, -3}) {
         h.window().Update_frmMain_ComMenu(7);
         h.window().Update_frmMain_ComMenu(outside);

@@ -5,6 +5,9 @@
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/MainWindowHarness.h"
 
+#include <QImage>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -124,6 +127,28 @@ const RedrawRow kRedrawRows[] = {
      {"LPF upper", "AGC upper"},
      false, false, false, true},
 };
+
+// The fixed-type label ("1 CH Adaptive") stands on the white picture: all four edges of
+// its frame must show, not only the two a sunken panel draws dark.
+TEST(FixedFilterLabel, ShowsAllFourEdgesOfItsFrame)
+{
+    MainWindowHarness h;
+    ASSERT_TRUE(h.clickTab(1));
+    auto* label = h.find<QLabel>(QStringLiteral("FixedFilterLabel1"));
+    ASSERT_TRUE(label && label->isVisible());
+    const QImage image = label->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    const int w = image.width(), hgt = image.height();
+    for (int y = 2; y < hgt - 2; y += 3) {
+        EXPECT_TRUE(dark(0, y)) << "left edge at " << y;
+        EXPECT_TRUE(dark(w - 1, y)) << "right edge at " << y;
+    }
+    for (int x = 2; x < w - 2; x += 5) {
+        EXPECT_TRUE(dark(x, 0)) << "top edge at " << x;
+        EXPECT_TRUE(dark(x, hgt - 1)) << "bottom edge at " << x;
+    }
+}
 
 class Redraw : public ::testing::TestWithParam<RedrawRow> {};
 

@@ -74,5 +74,27 @@ TEST(MainWindowRules, PanelLockTextFollowsTheLockAndReadsUnlockedOutsideIt)
     EXPECT_EQ(panelLockText(3), QStringLiteral("Panel Lock Setting: Unlock"));
 }
 
+struct RecentItemCase {
+    int index;
+    const char* path;
+    const char* text;
+};
+
+class RecentFileItem : public ::testing::TestWithParam<RecentItemCase> {};
+
+TEST_P(RecentFileItem, IsNumberedShowsAmpersandsAndShortensLongPathsInTheMiddle)
+{
+    EXPECT_EQ(recentFileMenuText(GetParam().index, QString::fromLatin1(GetParam().path)).toStdString(),
+              std::string(GetParam().text));
+}
+
+// A path over 60 characters (this one has 67) keeps its first 27 and last 30 around "...".
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RecentFileItem,
+    ::testing::Values(RecentItemCase{0, "/home/op/A.vrx", "&1 /home/op/A.vrx"},
+                      RecentItemCase{3, "/home/op/R&D/B.vrx", "&4 /home/op/R&&D/B.vrx"},
+                      RecentItemCase{1, "/home/operator/sessions/2026/studio-one/front-of-house/main-mix.vrx",
+                                     "&2 /home/operator/sessions/202...ne/front-of-house/main-mix.vrx"}));
+
 }  // namespace
 }  // namespace vx

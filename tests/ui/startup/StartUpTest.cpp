@@ -103,6 +103,57 @@ TEST_F(StartUpFixture, SplashFirstThenTheLoadedMainWindowAndTheTraceLine)
     EXPECT_EQ(saved.readAll(), SettingsFileBytes(model));
 }
 
+// Records, for each message, whether the splash (on top of every window) was still up.
+class SplashWatchingOperator : public ScriptedOperator {
+public:
+    StartUp* startUp = nullptr;
+    QList<bool> splashUpAtMessage;
+
+    Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override
+    {
+        splashUpAtMessage << (startUp && startUp->splash() && startUp->splash()->isVisible());
+        return ScriptedOperator::message(text, title, icon, buttons);
+    }
+};
+
+TEST_F(StartUpFixture, AStartUpMessageIsNeverUnderTheSplashAndTheWindowFollowsAtOnce)
+{
+    QFile bad(dir.filePath(QString::fromLatin1(kLastSessionFileName)));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\"Not a settings file\"\r\n4\r\n");
+    bad.close();
+
+    SplashWatchingOperator watching;
+    // A splash time no test waits for: the message ends the splash, and the window
+    // follows without waiting out the rest.
+    StartUp startUp(model, watching, 600000);
+    watching.startUp = &startUp;
+    QSignalSpy shown(&startUp, &StartUp::mainWindowShown);
+    startUp.begin();
+    ASSERT_TRUE(startUp.splash()->isVisible());
+    ASSERT_TRUE(shown.wait(10000));
+    QCoreApplication::processEvents();  // the notice of the kept copy follows the window
+
+    ASSERT_EQ(watching.messages.size(), 2);
+    EXPECT_EQ(watching.messages[0].title, "File Open Error");
+    EXPECT_EQ(watching.messages[1].title, "Last Session Kept");
+    EXPECT_EQ(watching.splashUpAtMessage, (QList<bool>{false, false}));
+    EXPECT_EQ(startUp.splash(), nullptr);
+    EXPECT_TRUE(startUp.mainWindow()->isVisible());
+}
+
+TEST_F(StartUpFixture, TheSessionIsReadWhileTheSplashShows)
+{
+    StartUp startUp(model, op, 600000);
+    startUp.begin();
+    QTest::qWait(50);
+    ASSERT_NE(startUp.mainWindow(), nullptr);
+    EXPECT_EQ(model.StartupDirectory, QDir::currentPath()) << "loaded";
+    EXPECT_FALSE(startUp.mainWindow()->isVisible());
+    ASSERT_NE(startUp.splash(), nullptr);
+    EXPECT_TRUE(startUp.splash()->isVisible());
+}
+
 TEST_F(StartUpFixture, MainWindowAppearsCentredOnTheScreen)
 {
     StartUp startUp(model, op, 0);
