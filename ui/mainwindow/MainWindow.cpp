@@ -508,6 +508,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    m_sinceShown.start();
     // Queued, once the window is mapped: the response panel's own window is sized and
     // placed beside it, then any start-up notice stands over both.
     QTimer::singleShot(0, this, [this] {
@@ -813,12 +814,15 @@ void MainWindow::updateResponse()
 
 void MainWindow::placeResponseDock()
 {
-    // Beside the window, else under it, else in the screen's bottom right corner.
+    // Beside the window, else under it. Where the window manager put the window leaves
+    // room for neither but the screen holds both side by side or one above the other,
+    // the window moves so that both show whole; only on a screen too small for both
+    // does the panel go to the screen's bottom right corner, over the window.
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s)
         return;
     const QRect avail = s->availableGeometry();
-    const QRect main = frameGeometry();
+    QRect main = frameGeometry();
     // Its frame (title bar included) as the window system has it, never wider or
     // taller than the screen.
     const QSize frame = m_responseDock->frameGeometry().size();
@@ -826,14 +830,44 @@ void MainWindow::placeResponseDock()
     m_responseDock->resize(std::min(inner.width(), avail.width() - (frame.width() - inner.width())),
                            std::min(inner.height(), avail.height() - (frame.height() - inner.height())));
     QRect dock(QPoint(0, 0), m_responseDock->frameGeometry().size());
-    dock.moveTopLeft(QPoint(main.right() + 1, main.top()));
-    if (!avail.contains(dock)) {
-        dock.moveTopLeft(QPoint(main.left(), main.bottom() + 1));
-        if (!avail.contains(dock))
-            dock.moveBottomRight(avail.bottomRight());
+    const auto besideOrUnder = [&](const QRect& m) {
+        dock.moveTopLeft(QPoint(m.right() + 1, m.top()));
+        if (avail.contains(dock))
+            return true;
+        dock.moveTopLeft(QPoint(m.left(), m.bottom() + 1));
+        return avail.contains(dock);
+    };
+    if (!besideOrUnder(main) && !m_responseDockPlacedAt) {
+        const auto clampTo = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+        QRect moved = main;
+        if (main.width() + dock.width() <= avail.width() && std::max(main.height(), dock.height()) <= avail.height())
+            moved.moveTopLeft(QPoint(avail.left() + (avail.width() - main.width() - dock.width()) / 2,
+                                     clampTo(main.top(), avail.top(), avail.bottom() + 1 - dock.height())));
+        else if (main.height() + dock.height() <= avail.height() && std::max(main.width(), dock.width()) <= avail.width())
+            moved.moveTopLeft(QPoint(clampTo(main.left(), avail.left(), avail.right() + 1 - dock.width()),
+                                     avail.top() + (avail.height() - main.height() - dock.height()) / 2));
+        if (moved != main && besideOrUnder(moved)) {
+            move(moved.topLeft());
+            main = moved;
+        }
     }
+    if (!besideOrUnder(main))
+        dock.moveBottomRight(avail.bottomRight());
     m_responseDock->move(dock.topLeft());
     m_responseDock->raise();
+    m_responseDockPlacedAt = m_responseDock->pos();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A window manager frames the window after it shows and may move it down by its
+    // title bar: the panel placed under or beside it moves along, so it never covers
+    // the window's lower edge. Only at first, and only while the operator has not
+    // moved the panel.
+    if (m_responseDockPlacedAt && m_responseDock->pos() == *m_responseDockPlacedAt && m_sinceShown.isValid()
+        && m_sinceShown.elapsed() < 3000)
+        placeResponseDock();
 }
 
 void MainWindow::exportStage(int stage)

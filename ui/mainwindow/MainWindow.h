@@ -9,11 +9,13 @@
 #include "config/Operator.h"
 #include "link/TransferView.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -96,6 +98,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private slots:
     // File commands.
@@ -208,6 +211,10 @@ private:
     QComboBox* m_lowpassList = nullptr;
     QButtonGroup* m_agc = nullptr;
     QDockWidget* m_responseDock = nullptr;
+    // Where the panel was placed beside or under the window, and since when the window
+    // shows: the panel follows the window manager's framing of the window.
+    std::optional<QPoint> m_responseDockPlacedAt;
+    QElapsedTimer m_sinceShown;
     ResponsePanel* m_responsePanel = nullptr;
 };
 
