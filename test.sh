@@ -50,4 +50,6 @@ cmake --build "$build_dir" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 cd "$build_dir"
-ctest --output-on-failure -j"$jobs" --no-tests=error
+# Most tests wait on a real line (the virtual unit at the cable's pace, time-outs
+# counted in tenths) rather than compute: two per core keep the cores busy.
+ctest --output-on-failure -j"$((2 * jobs))" --no-tests=error
