@@ -14,7 +14,7 @@
 namespace vx::cli {
 namespace {
 
-constexpr char kVerb[] = "chain";
+constexpr char kChainVerb[] = "chain";
 
 QString delayKindText(const StageDelay& delay)
 {
@@ -46,12 +46,12 @@ int runChain(const QStringList& args)
         if (a == QLatin1String("--response"))
             withResponse = true;
         else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return usage(kVerb);
+            return usage(kChainVerb);
         else
             positional << a;
     }
     if (positional.size() != 2)
-        return usage(kVerb);
+        return usage(kChainVerb);
     const auto configuration = parseIndex(positional[1], 0, kConfigurationCount - 1);
     if (!configuration)
         return fail(QStringLiteral("CONFIG must be 0 to 6, not '%1'").arg(positional[1]));
@@ -109,7 +109,7 @@ int runChain(const QStringList& args)
     return 0;
 }
 
-const VerbRegistration kChain{{kVerb, "IN.vrx CONFIG [--response]",
+const VerbRegistration kChain{{kChainVerb, "IN.vrx CONFIG [--response]",
                                "describe configuration CONFIG (0-6) as the unit would run it: each stage's taps, "
                                "delay, -3/-6 dB points and shortfall notices, each output's delay, the hiss and "
                                "highpass filters; with --response also \"hz db\" lines of the outputs' response",

@@ -12,7 +12,7 @@
 namespace vx::cli {
 namespace {
 
-constexpr char kVerb[] = "diff";
+constexpr char kDiffVerb[] = "diff";
 constexpr int kEqual = 0;
 constexpr int kDiffer = 1;
 constexpr int kTrouble = 2;
@@ -20,7 +20,7 @@ constexpr int kTrouble = 2;
 int runDiff(const QStringList& args)
 {
     if (args.size() != 2)
-        return usage(kVerb);
+        return usage(kDiffVerb);
     std::unique_ptr<Model> sessions[2];
     for (int i = 0; i < 2; ++i) {
         sessions[i] = readSessionNormalised(args[i]);
@@ -36,7 +36,7 @@ int runDiff(const QStringList& args)
     return differences.empty() ? kEqual : kDiffer;
 }
 
-const VerbRegistration kDiff{{kVerb, "A.vrx B.vrx",
+const VerbRegistration kDiff{{kDiffVerb, "A.vrx B.vrx",
                               "print the settings in which B differs from A, one line each by configuration and "
                               "stage, in the dialogs' words; exit status 0 equal, 1 different, 2 trouble",
                               runDiff}};

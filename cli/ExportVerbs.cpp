@@ -16,7 +16,7 @@
 namespace vx::cli {
 namespace {
 
-constexpr char kVerb[] = "export";
+constexpr char kExportVerb[] = "export";
 
 int runExport(const QStringList& args)
 {
@@ -28,12 +28,12 @@ int runExport(const QStringList& args)
         if ((a == QLatin1String("--format") || a == QLatin1String("-o")) && i + 1 < args.size())
             (a == QLatin1String("-o") ? output : formatName) = args[++i];
         else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return usage(kVerb);
+            return usage(kExportVerb);
         else
             positional << a;
     }
     if (positional.size() != 3 || formatName.isEmpty())
-        return usage(kVerb);
+        return usage(kExportVerb);
     const auto format = coefficientExportFormat(formatName);
     if (!format)
         return fail(QStringLiteral("--format must be csv, wav, h or txt, not '%1'").arg(formatName));
@@ -70,7 +70,7 @@ int runExport(const QStringList& args)
     return 0;
 }
 
-const VerbRegistration kExport{{kVerb, "IN.vrx CONFIG STAGE --format csv|wav|h|txt [-o FILE]",
+const VerbRegistration kExport{{kExportVerb, "IN.vrx CONFIG STAGE --format csv|wav|h|txt [-o FILE]",
                                 "write a fixed stage's coefficients as the coefficient image holds them (CONFIG 0-6, "
                                 "STAGE 1-2): csv (tap,value), a 32-bit float WAV impulse response, a C header, or "
                                 "the text the coefficient import reads back to the same image; to FILE (replaced "

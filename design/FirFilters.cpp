@@ -24,11 +24,6 @@ constexpr double kCombDepthOffsetDb = 6.0;
 constexpr double kCombBranchFactor = 0.5;
 constexpr int kCombCentre = 49;
 
-bool validTapCount(int N, std::span<float> coefs)
-{
-    return N >= 0 && static_cast<size_t>(N) <= coefs.size();
-}
-
 // Stores a value as the unit's coefficient arrays hold it; false when the value is
 // not a finite single-precision number (the design's arithmetic failed).
 bool store(float& tap, double value)
@@ -45,7 +40,7 @@ struct WindowedDesign {
 
 bool windowedDesign(const WindowedDesign& design, float A, float L, int N, std::span<float> coefs)
 {
-    if (!validTapCount(N, coefs) || !std::isfinite(L) || !std::isfinite(A))
+    if (!FitsCoefficientArray(N, coefs) || !std::isfinite(L) || !std::isfinite(A))
         return false;
     const int M = (N - 1) / 2;
     float half = L;
@@ -140,7 +135,7 @@ double limitedHalfLength(float L, int N)
 
 bool NotchCoefs(float f0, float A, float L, float fs, int N, std::span<float> coefs)
 {
-    if (!(fs > 0.0f) || !validTapCount(N, coefs))
+    if (!(fs > 0.0f) || !FitsCoefficientArray(N, coefs))
         return false;
     const double half = limitedHalfLength(L, N);
     if (!(half > 0.0))  // the scale divides by 2L
@@ -153,7 +148,7 @@ bool NotchCoefs(float f0, float A, float L, float fs, int N, std::span<float> co
 
 bool SlotCoefs(float f0, float A, float L, float fs, int N, std::span<float> coefs)
 {
-    if (!(fs > 0.0f) || !validTapCount(N, coefs))
+    if (!(fs > 0.0f) || !FitsCoefficientArray(N, coefs))
         return false;
     const double half = limitedHalfLength(L, N);
     if (!(half > 0.0))
@@ -166,7 +161,7 @@ bool SlotCoefs(float f0, float A, float L, float fs, int N, std::span<float> coe
 
 bool CombCoefs(float F0, float B, float D, int harmonics, float fs, int N, std::span<float> coefs)
 {
-    if (!(fs > 0.0f) || !validTapCount(N, coefs) || !std::isfinite(D) || !std::isfinite(B))
+    if (!(fs > 0.0f) || !FitsCoefficientArray(N, coefs) || !std::isfinite(D) || !std::isfinite(B))
         return false;
     if (!(F0 > 0.0f) || !std::isfinite(F0))
         return false;
@@ -232,7 +227,7 @@ bool CombCoefs(float F0, float B, float D, int harmonics, float fs, int N, std::
 
 bool PassThruCoefs(int N, std::span<float> coefs)
 {
-    if (!validTapCount(N, coefs))
+    if (!FitsCoefficientArray(N, coefs))
         return false;
     for (int i = 0; i < N; ++i)
         coefs[i] = (i == 0) ? 1.0f : 0.0f;

@@ -22,6 +22,12 @@
 
 namespace vx {
 
+// Whether a design of N taps fits the coefficient array it writes into.
+inline bool FitsCoefficientArray(int N, std::span<const float> coefs)
+{
+    return N >= 0 && static_cast<size_t>(N) <= coefs.size();
+}
+
 bool LowpassCoefs(float fc, float A, float L, float fs, int N, std::span<float> coefs);
 bool HighpassCoefs(float fc, float A, float L, float fs, int N, std::span<float> coefs);
 bool BandpassCoefs(float f1, float f2, float A, float L, float fs, int N, std::span<float> coefs);

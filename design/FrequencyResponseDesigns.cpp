@@ -1,5 +1,7 @@
 #include "FrequencyResponseDesigns.h"
 
+#include "FirFilters.h"
+
 #include "Rounding.h"
 #include "config/Paths.h"
 
@@ -35,10 +37,6 @@ IfftBinding& ifftBinding()
     return binding;
 }
 
-bool validTapCount(int N, std::span<float> coefs)
-{
-    return N >= 0 && static_cast<size_t>(N) <= coefs.size();
-}
 
 }  // namespace
 
@@ -91,7 +89,7 @@ void SetIfftLibraryFolders(const QStringList& folders)
 bool SpectralEqCoefs(int pointCount, std::span<const float> curve, int N, std::span<float> coefs)
 {
     const int length = 2 * pointCount;
-    if (!validTapCount(N, coefs) || pointCount < 2 || length > kIfftBufferLength / 2
+    if (!FitsCoefficientArray(N, coefs) || pointCount < 2 || length > kIfftBufferLength / 2
         || curve.size() < static_cast<size_t>(pointCount))
         return false;
     const CalculateIfftFunction ifft = ResolveCalculateIFFT();
@@ -184,7 +182,7 @@ constexpr qint64 kMaxBandFileBytes = 4 * 1024 * 1024;
 bool GraphicEqCoefsFromFile(const QString& bandFilePath, std::span<const int16_t> bands, int N,
                             std::span<float> coefs)
 {
-    if (!validTapCount(N, coefs) || bands.size() < static_cast<size_t>(kBandFileBandCount))
+    if (!FitsCoefficientArray(N, coefs) || bands.size() < static_cast<size_t>(kBandFileBandCount))
         return false;
     QFile file(bandFilePath);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBandFileBytes)
@@ -196,7 +194,7 @@ bool GraphicEqCoefsFromFile(const QString& bandFilePath, std::span<const int16_t
 
 bool GraphicEqCoefsFromText(QByteArrayView text, std::span<const int16_t> bands, int N, std::span<float> coefs)
 {
-    if (!validTapCount(N, coefs) || bands.size() < static_cast<size_t>(kBandFileBandCount))
+    if (!FitsCoefficientArray(N, coefs) || bands.size() < static_cast<size_t>(kBandFileBandCount))
         return false;
     BandFileItems items(text);
     std::array<float, kBandFilterTaps> accumulator{};

@@ -14,7 +14,6 @@
 namespace vx {
 namespace {
 
-const QString kCR = QStringLiteral("\r");
 constexpr int16_t kUnlockPosition = 1;
 constexpr std::array<int16_t, 2> kUnlockLevels{1, 1};
 

@@ -17,6 +17,9 @@
 
 namespace vx {
 
+// The line break inside the unit operations' messages.
+inline const QString kCR = QStringLiteral("\r");
+
 // Where the firmware file is looked for: the program's folder, then its data folder
 // (the manual update looks in the current directory first).
 QString AutomaticFirmwarePath();

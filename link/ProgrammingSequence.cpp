@@ -15,8 +15,6 @@
 namespace vx {
 namespace {
 
-const QString kCR = QStringLiteral("\r");
-
 inline constexpr char kProgramTitle[] = "Program All Filters?";
 inline constexpr char kProgramQuestion[] =
     "Programming the Vorantix IV updates all 7 filters.  Click Yes if you wish to program all the filters.";

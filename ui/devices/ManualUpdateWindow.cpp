@@ -17,8 +17,6 @@ namespace vx {
 
 namespace {
 
-constexpr Qt::WindowFlags kNoCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-
 inline constexpr char kWarning[] =
     "Use this utility only if specifically directed to do so by this software or by someone at Brenmoor.  "
     "Incorrect use of this utility may cause further problems.";

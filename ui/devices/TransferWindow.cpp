@@ -17,10 +17,6 @@
 
 namespace vx {
 
-namespace {
-constexpr Qt::WindowFlags kNoCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-}
-
 void centreOver(QWidget* window, const QWidget* over)
 {
     window->adjustSize();

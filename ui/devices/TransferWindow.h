@@ -22,6 +22,9 @@ class QPushButton;
 
 namespace vx {
 
+// The device windows' frame: a title bar and no close box, as long as they run.
+inline constexpr Qt::WindowFlags kNoCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
 class TransferWindow : public QWidget, public TransferView {
     Q_OBJECT
 public:
