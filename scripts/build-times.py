@@ -14,7 +14,7 @@ import sys
 
 
 def read_log(path):
-    """Return {output: (start_ms, end_ms)} of the jobs of the newest build in the log."""
+    """Return {output: (start_ms, end_ms, command_hash)} of the newest build in the log."""
     jobs = {}
     with open(path, encoding="utf-8", errors="replace") as log:
         header = log.readline()
@@ -25,13 +25,13 @@ def read_log(path):
             fields = line.rstrip("\n").split("\t")
             if len(fields) < 5:
                 continue
-            start, end, output = int(fields[0]), int(fields[1]), fields[3]
+            start, end, output, command = int(fields[0]), int(fields[1]), fields[3], fields[4]
             # ninja appends a job when it ends and restarts its clock at every
             # run, so an end earlier than the one before begins a new build.
             if end < last_end:
                 jobs = {}
             last_end = end
-            jobs[output] = (start, end)
+            jobs[output] = (start, end, command)
     return jobs
 
 
@@ -71,8 +71,15 @@ def main():
     if not jobs:
         sys.exit(f"{path}: no jobs logged")
 
-    durations = {out: (end - start) / 1000.0 for out, (start, end) in jobs.items()}
-    wall = (max(e for _, e in jobs.values()) - min(s for s, _ in jobs.values())) / 1000.0
+    # One job can write several outputs (a link and its test list, moc's files): it
+    # counts once, under its first output.
+    durations = {}
+    seen = set()
+    for out, (start, end, command) in jobs.items():
+        if (start, end, command) not in seen:
+            seen.add((start, end, command))
+            durations[out] = (end - start) / 1000.0
+    wall = (max(e for _, e, _ in jobs.values()) - min(s for s, _, _ in jobs.values())) / 1000.0
     total = sum(durations.values())
 
     print(f"Slowest {args.top} jobs:")
