@@ -68,25 +68,6 @@ void drawBoldPolyline(QPainter& p, const QPolygonF& line, const QColor& colour)
     }
 }
 
-// One vertical span per pixel column, joined to the next column at the end nearest to
-// it, so a narrow notch shows its depth and the trace stays one line.
-QPolygonF traceLine(const std::vector<PlotColumn>& columns)
-{
-    QPolygonF line;
-    line.reserve(2 * static_cast<qsizetype>(columns.size()));
-    double previousY = columns.empty() ? 0 : columns.front().yHigh;
-    for (const PlotColumn& c : columns) {
-        const bool highFirst = std::fabs(c.yHigh - previousY) <= std::fabs(c.yLow - previousY);
-        const double y1 = highFirst ? c.yHigh : c.yLow;
-        const double y2 = highFirst ? c.yLow : c.yHigh;
-        line << QPointF(c.x, y1);
-        if (y2 != y1)
-            line << QPointF(c.x, y2);
-        previousY = y2;
-    }
-    return line;
-}
-
 QRectF extraArea(const QSize& size)
 {
     return QRectF(kExtraLeftMargin, kExtraTopMargin, std::max(1, size.width() - kExtraLeftMargin - kExtraRightMargin),
@@ -142,6 +123,25 @@ void paintFrequencyLabels(QPainter& p, const ResponseAxes& axes, double labelTop
 }
 
 }  // namespace
+
+// One vertical span per pixel column, joined to the next column at the end nearest to
+// it, so a narrow notch shows its depth and the trace stays one line.
+QPolygonF traceLine(const std::vector<PlotColumn>& columns)
+{
+    QPolygonF line;
+    line.reserve(2 * static_cast<qsizetype>(columns.size()));
+    double previousY = columns.empty() ? 0 : columns.front().yHigh;
+    for (const PlotColumn& c : columns) {
+        const bool highFirst = std::fabs(c.yHigh - previousY) <= std::fabs(c.yLow - previousY);
+        const double y1 = highFirst ? c.yHigh : c.yLow;
+        const double y2 = highFirst ? c.yLow : c.yHigh;
+        line << QPointF(c.x, y1);
+        if (y2 != y1)
+            line << QPointF(c.x, y2);
+        previousY = y2;
+    }
+    return line;
+}
 
 // ---- The painted parts -----------------------------------------------------------
 

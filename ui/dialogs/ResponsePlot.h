@@ -22,6 +22,10 @@ class QToolButton;
 
 namespace vx {
 
+// A trace as one line through the plot's pixel columns: each column's span, joined to
+// the next column at the end nearest to it, so a narrow notch keeps its depth.
+QPolygonF traceLine(const std::vector<PlotColumn>& columns);
+
 class ResponsePlot : public QWidget {
     Q_OBJECT
 public:

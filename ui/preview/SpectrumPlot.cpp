@@ -1,5 +1,7 @@
 #include "SpectrumPlot.h"
 
+#include "ui/dialogs/ResponsePlot.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,25 +16,6 @@ const QColor kFrame(0x70, 0x88, 0xa8);
 const QColor kBeyondBand(0x18, 0x26, 0x3e);
 const QColor kBefore(0x9a, 0xa6, 0xb8, 0xb0);  // the original: a grey area
 const QColor kAfter(0xff, 0xd2, 0x4a);         // the filtered sound: a line
-
-// A trace as one line through the pixel columns: each column's span, joined to the
-// next column at the end nearest to it, so narrow dips keep their depth.
-QPolygonF traceOf(const std::vector<PlotColumn>& columns)
-{
-    QPolygonF trace;
-    trace.reserve(2 * qsizetype(columns.size()));
-    double previousY = columns.empty() ? 0 : columns.front().yHigh;
-    for (const PlotColumn& c : columns) {
-        const bool highFirst = std::fabs(c.yHigh - previousY) <= std::fabs(c.yLow - previousY);
-        const double y1 = highFirst ? c.yHigh : c.yLow;
-        const double y2 = highFirst ? c.yLow : c.yHigh;
-        trace << QPointF(c.x, y1);
-        if (y2 != y1)
-            trace << QPointF(c.x, y2);
-        previousY = y2;
-    }
-    return trace;
-}
 
 }  // namespace
 
@@ -116,7 +99,7 @@ void SpectrumPlot::paintEvent(QPaintEvent*)
     p.setClipRect(area.adjusted(0, -1, 1, 1));
     if (!g.before.empty()) {
         // The original as the area under its trace.
-        QPolygonF fill = traceOf(g.before);
+        QPolygonF fill = traceLine(g.before);
         fill << QPointF(g.before.back().x, area.bottom()) << QPointF(g.before.front().x, area.bottom());
         p.setPen(Qt::NoPen);
         p.setBrush(kBefore);
@@ -125,7 +108,7 @@ void SpectrumPlot::paintEvent(QPaintEvent*)
     if (!g.after.empty()) {
         p.setPen(QPen(kAfter, 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawPolyline(traceOf(g.after));
+        p.drawPolyline(traceLine(g.after));
     }
     p.restore();
 
